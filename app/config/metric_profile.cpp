@@ -4,6 +4,7 @@
 #include "platform/base/number_format.h"
 
 #include <QHash>
+#include <algorithm>
 #include <cmath>
 
 namespace kv {
@@ -89,6 +90,33 @@ SpeedBandScheme SpeedBandScheme::scaled(double factor) const {
     return s;
 }
 
+SpeedBandScheme SpeedBandScheme::withSpeedThresholds(double hsrMs, double sprintMs) const {
+    const auto named = [this](const char* name) {
+        for (size_t i = 0; i < bands.size(); ++i)
+            if (bands[i].name.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) return int(i);
+        return -1;
+    };
+    const int hsr = named("HSR"), sprint = named("Sprint");
+    if (hsr < 0 || sprint != hsr + 1 || !(hsrMs >= 0) || !(sprintMs > hsrMs)) return *this;
+    SpeedBandScheme s;
+    for (int i = 0; i < hsr; ++i) {
+        SpeedBand b = bands[size_t(i)];
+        if (b.minMs >= hsrMs) continue;
+        b.maxMs = b.maxMs ? std::min(*b.maxMs, hsrMs) : hsrMs;
+        s.bands.push_back(b);
+    }
+    // The band below the HSR band reaches up to it.
+    if (!s.bands.empty()) s.bands.back().maxMs = hsrMs;
+    s.bands.push_back({bands[size_t(hsr)].name, hsrMs, sprintMs});
+    SpeedBand top = bands[size_t(sprint)];
+    top.minMs = sprintMs;
+    if (top.maxMs && *top.maxMs <= sprintMs) top.maxMs.reset();
+    s.bands.push_back(top);
+    for (size_t i = size_t(sprint) + 1; i < bands.size(); ++i)
+        if (bands[i].minMs > sprintMs) s.bands.push_back(bands[i]);
+    return s;
+}
+
 bool SpeedBandScheme::equalsApprox(const SpeedBandScheme& o) const {
     if (bands.size() != o.bands.size()) return false;
     for (size_t i = 0; i < bands.size(); ++i) {
@@ -141,6 +169,14 @@ MetricProfile MetricProfile::copyWith(const MetricProfileUpdate& u) const {
     if (u.thresholds) p.thresholds = *u.thresholds;
     if (u.speedBands) p.speedBands = *u.speedBands;
     if (u.intensity) p.intensity = *u.intensity;
+    return p;
+}
+
+MetricProfile MetricProfile::withThresholds(const MetricThresholds& t) const {
+    MetricProfile p = *this;
+    p.thresholds = t;
+    if (t.hsrMode == ThresholdMode::fixed && t.sprintMode == ThresholdMode::fixed)
+        p.speedBands = speedBands.withSpeedThresholds(t.hsrThresholdMs, t.sprintThresholdMs);
     return p;
 }
 

@@ -40,6 +40,11 @@ struct SpeedBandScheme {
     // Every limit multiplied by the factor; an open band stays open.
     SpeedBandScheme scaled(double factor) const;
     bool equalsApprox(const SpeedBandScheme& other) const;
+    // The "HSR" band from hsrMs to sprintMs and the "Sprint" band from sprintMs up; the bands
+    // below end at hsrMs at the latest (those starting at or above it are left out). Unchanged
+    // without both bands, with the HSR band not just below the Sprint band, or with the speeds
+    // out of order.
+    SpeedBandScheme withSpeedThresholds(double hsrMs, double sprintMs) const;
 
     bool operator==(const SpeedBandScheme&) const = default;
     QString toString() const;
@@ -89,6 +94,9 @@ struct MetricProfile {
 
     // allColumns always carries over.
     MetricProfile copyWith(const MetricProfileUpdate& update) const;
+    // The profile measuring with these thresholds: they replace its own, and with fixed HSR and
+    // sprint speeds its HSR and Sprint bands start at them.
+    MetricProfile withThresholds(const MetricThresholds& thresholds) const;
 };
 
 // The changes of one override, applied on top of a built-in profile.

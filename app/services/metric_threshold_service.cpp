@@ -1,5 +1,7 @@
 #include "app/services/metric_threshold_service.h"
 
+#include "app/config/metric_profiles.h"
+#include "app/services/metric_profile_service.h"
 #include "app/services/service_support.h"
 #include "platform/storage/preferences_store.h"
 
@@ -40,6 +42,10 @@ const char* const kThrInsertSession =
 const char* const kThrUpdate =
     "mutation UPDATE_METRIC_THRESHOLDS_BY_PK($id: uuid!, $set: metric_thresholds_set_input!) {"
     " update_metric_thresholds_by_pk(pk_columns: {id: $id}, _set: $set) { " KV_THRESHOLD_FIELDS " } }";
+// What a session's profile is built from: its sport and its first team's age group.
+const char* const kThrSessionContext =
+    "query GET_SESSION_THRESHOLD_CONTEXT($sessionId: uuid!) { sessions_by_pk(id: $sessionId) { id sport"
+    " session_teams(order_by: {added_at: asc}, limit: 1) { team_id team { id age_group } } } }";
 const char* const kThrDelete =
     "mutation DELETE_SESSION_THRESHOLDS($sessionId: uuid!) { delete_metric_thresholds(where: {session_id: {_eq:"
     " $sessionId}}) { affected_rows } }";
@@ -94,6 +100,58 @@ QCoro::Task<MetricThresholds> MetricThresholdService::loadTeamThresholds(QString
 
 QCoro::Task<MetricThresholds> MetricThresholdService::resolve(std::optional<QString> sessionId,
                                                               std::optional<QString> teamId, bool strict) {
+    std::optional<MetricThresholds> stored = co_await storedThresholds(sessionId, teamId, strict);
+    if (stored) co_return *stored;
+    if (!sessionId) co_return MetricThresholds::defaults();
+    std::optional<MetricThresholds> fromProfile;
+    std::exception_ptr failure;
+    try {
+        auto base = sessionBaseProfile(*sessionId);
+        fromProfile = (co_await std::move(base)).first.thresholds;
+    } catch (const std::exception& e) {
+        svc::log(thrText("Error reading the session's profile: ") + svc::errorText(e));
+        failure = std::current_exception();
+    }
+    if (failure && strict) std::rethrow_exception(failure);
+    co_return fromProfile.value_or(MetricThresholds::defaults());
+}
+
+QCoro::Task<MetricProfile> MetricThresholdService::resolveSessionProfile(QString sessionId) {
+    std::optional<std::pair<MetricProfile, std::optional<QString>>> base;
+    try {
+        auto read = sessionBaseProfile(sessionId);
+        base = co_await std::move(read);
+    } catch (const std::exception& e) {
+        svc::log(thrText("Error reading the session's profile: ") + svc::errorText(e));
+    }
+    if (!base) base.emplace(generalMetricProfile(), std::nullopt);
+    const std::optional<MetricThresholds> stored = co_await storedThresholds(sessionId, base->second, false);
+    co_return base->first.withThresholds(stored.value_or(base->first.thresholds));
+}
+
+QCoro::Task<std::pair<MetricProfile, std::optional<QString>>> MetricThresholdService::sessionBaseProfile(QString sessionId) {
+    Json vars = {{"sessionId", sessionId.toStdString()}};
+    QueryResult r = co_await svc::query(client_(), QString::fromLatin1(kThrSessionContext), std::move(vars));
+    svc::throwOnError(r, QString());
+    const Json* session = svc::field(r.data, "sessions_by_pk");
+    std::optional<QString> sport, ageGroup, teamId;
+    if (session && session->is_object()) {
+        if (const Json* v = svc::field(*session, "sport"); v && v->is_string()) sport = toQString(v->get<std::string>());
+        const std::vector<Json> teams = svc::rowsOf(*session, "session_teams");
+        if (!teams.empty()) {
+            if (const Json* v = svc::field(teams.front(), "team_id"); v && v->is_string()) teamId = toQString(v->get<std::string>());
+            if (const Json* team = svc::field(teams.front(), "team"); team && team->is_object())
+                if (const Json* v = svc::field(*team, "age_group"); v && v->is_string()) ageGroup = toQString(v->get<std::string>());
+        }
+    }
+    auto profile = MetricProfileService(client_).resolveProfileWithOverrides(sport, ageGroup, teamId, sessionId);
+    MetricProfile p = co_await std::move(profile);
+    co_return std::pair{std::move(p), teamId};
+}
+
+QCoro::Task<std::optional<MetricThresholds>> MetricThresholdService::storedThresholds(std::optional<QString> sessionId,
+                                                                                    std::optional<QString> teamId,
+                                                                                    bool strict) {
     if (sessionId) {
         const QString key = thrSessionKey(*sessionId);
         if (auto it = cache_.find(key); it != cache_.end()) co_return it->second;
@@ -113,11 +171,16 @@ QCoro::Task<MetricThresholds> MetricThresholdService::resolve(std::optional<QStr
         }
         if (failure && strict) std::rethrow_exception(failure);
     }
-    if (!teamId) co_return MetricThresholds::defaults();
-    co_return co_await teamThresholds(*teamId, strict);
+    if (!teamId) co_return std::nullopt;
+    co_return co_await storedTeamThresholds(*teamId, strict);
 }
 
 QCoro::Task<MetricThresholds> MetricThresholdService::teamThresholds(QString teamId, bool strict) {
+    std::optional<MetricThresholds> stored = co_await storedTeamThresholds(std::move(teamId), strict);
+    co_return stored.value_or(MetricThresholds::defaults());
+}
+
+QCoro::Task<std::optional<MetricThresholds>> MetricThresholdService::storedTeamThresholds(QString teamId, bool strict) {
     if (auto it = cache_.find(teamId); it != cache_.end()) co_return it->second;
     std::optional<QString> copy = co_await store_->getString(localCopyKey(teamId));
     std::optional<MetricThresholds> local;
@@ -148,7 +211,7 @@ QCoro::Task<MetricThresholds> MetricThresholdService::teamThresholds(QString tea
         co_return *local;
     }
     if (failure && strict) std::rethrow_exception(failure);
-    if (!fetched) co_return MetricThresholds::defaults();
+    if (!fetched) co_return std::nullopt;
     cache_[teamId] = *fetched;
     co_await writeLocalCopy(teamId, *fetched);
     co_return *fetched;

@@ -141,6 +141,10 @@ QCoro::Task<std::optional<QString>> SegmentProcessingService::processFullSession
         report(p);
         co_return std::nullopt;
     }
+    if (!thresholds) {
+        auto resolve = data_->resolveSessionThresholds(sessionId);
+        thresholds = co_await std::move(resolve);
+    }
     const auto total = int64_t(points.size());
     std::exception_ptr failure;
     std::shared_ptr<const std::vector<GPSDataPoint>> shared;
@@ -307,6 +311,10 @@ QCoro::Task<std::optional<QString>> SegmentProcessingService::processFullSession
     std::vector<GPSDataPoint> points, QString playerId, std::optional<double> personalMaxSpeed, QString sessionId,
     std::optional<MetricThresholds> thresholds, std::optional<QString> existingRecordId,
     std::optional<double> playerWeight) {
+    if (!thresholds) {
+        auto resolve = data_->resolveSessionThresholds(sessionId);
+        thresholds = co_await std::move(resolve);
+    }
     if (!segmentSortedByTime(points)) points = sortedByTimestamp(points);
     auto shared = std::make_shared<const std::vector<GPSDataPoint>>(std::move(points));
     auto write = writeFullRow(std::move(shared), playerId, personalMaxSpeed, playerWeight, sessionId, thresholds,
@@ -362,6 +370,10 @@ QCoro::Task<std::optional<QString>> SegmentProcessingService::writeFullRow(
 QCoro::Task<std::optional<QString>> SegmentProcessingService::reprocessFullSession(
     std::vector<GPSDataPoint> points, QString existingRowId, QString playerId, std::optional<double> personalMaxSpeed,
     std::optional<double> bodyMassKg, QString sessionId, std::optional<MetricThresholds> thresholds) {
+    if (!thresholds) {
+        auto resolve = data_->resolveSessionThresholds(sessionId);
+        thresholds = co_await std::move(resolve);
+    }
     if (!segmentSortedByTime(points)) points = sortedByTimestamp(points);
     auto process = processFullSession(points, playerId, personalMaxSpeed, sessionId, thresholds, existingRowId,
                                       bodyMassKg);

@@ -90,7 +90,7 @@ public:
     // The pod-sync pipeline: row, raw upload, save, session intensity, chart cache, pod mark,
     // with progress. The row id; none (after an error progress) when the recording has too
     // few points or `cancel` was set before the save; failures up to the save are thrown after
-    // the error progress. With `replace` (a forced resync) the scope's earlier rows are deleted
+    // the error progress. No thresholds given: the session's (SessionDataService::resolveSessionThresholds). With `replace` (a forced resync) the scope's earlier rows are deleted
     // in the request that saves the new row, so a failure keeps them.
     QCoro::Task<std::optional<QString>> processFullSessionWithProgress(
         std::vector<GPSDataPoint> points, ProgressCallback progress, QString playerId,
@@ -101,8 +101,8 @@ public:
     // The error text of a run cancelled before its row was saved (nothing is stored then; a
     // cancel after the save is not taken: the row and its cache are completed).
     static inline const QString kCancelledText = QStringLiteral("The sync was cancelled; nothing was saved.");
-    // Computes and saves (or, with an existing id, updates in place) the full-session row; in place
-    // without a weight the stored momentum stays.
+    // Computes and saves (or, with an existing id, updates in place) the full-session row with the
+    // thresholds (none given: the session's); in place without a weight the stored momentum stays.
     QCoro::Task<std::optional<QString>> processFullSession(std::vector<GPSDataPoint> points, QString playerId,
                                                            std::optional<double> personalMaxSpeed, QString sessionId,
                                                            std::optional<MetricThresholds> thresholds,

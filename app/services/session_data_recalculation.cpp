@@ -25,9 +25,6 @@ namespace {
 
 using RecalcMC = MetricsCalculator;
 
-const char* const kRecalcProfileContext = R"gql(query GetSessionProfileContext($sessionId: uuid!) {
-  sessions_by_pk(id: $sessionId) { id sport session_teams(order_by: {added_at: asc}, limit: 1) { team { id sport age_group } } }
-})gql";
 // The full-session row first (drill rows after it), then the oldest.
 const char* const kRecalcPlayerRow = R"gql(query GET_PLAYER_SESSION_DATA_FOR_RECALCULATION($playerId: uuid!, $sessionId: uuid!) {
   session_data(where: {player_id: {_eq: $playerId}, session_id: {_eq: $sessionId}}, order_by: [{drill_id: asc_nulls_first}, {created_at: asc}]) {
@@ -78,50 +75,13 @@ QString recalcText(const Json& row, const char* key) {
 // ---- Profile and thresholds of a session ---------------------------------------------------------
 
 QCoro::Task<MetricProfile> SessionDataService::resolveProfileForSession(QString sessionId) {
-    std::optional<MetricProfile> profile;
-    try {
-        Json vars1 = Json{{"sessionId", sessionId.toStdString()}};
-        const QueryResult r = co_await send(QString::fromUtf8(kRecalcProfileContext), std::move(vars1), false);
-        if (r.hasException()) {
-            qCDebug(kvSync).noquote() << QStringLiteral("resolveProfileForSession: ") + r.exception->toString();
-            co_return generalMetricProfile();
-        }
-        const Json s = r.data.is_object() ? r.data.value("sessions_by_pk", Json()) : Json();
-        if (!s.is_object()) co_return generalMetricProfile();
-        std::optional<QString> sport, ageGroup, teamId;
-        if (s.contains("sport") && s["sport"].is_string()) sport = QString::fromStdString(s["sport"].get<std::string>());
-        if (s.contains("session_teams") && s["session_teams"].is_array() && !s["session_teams"].empty()) {
-            const Json team = s["session_teams"][0].value("team", Json());
-            if (team.is_object()) {
-                if (team.contains("id") && team["id"].is_string()) teamId = QString::fromStdString(team["id"].get<std::string>());
-                if (team.contains("age_group") && team["age_group"].is_string())
-                    ageGroup = QString::fromStdString(team["age_group"].get<std::string>());
-            }
-        }
-        profile = co_await MetricProfileService(client_).resolveProfileWithOverrides(sport, ageGroup, teamId, sessionId);
-    } catch (const std::exception& e) {
-        qCDebug(kvSync).noquote() << QStringLiteral("resolveProfileForSession error: ") + exceptionText(e);
-        profile.reset();
-    }
-    co_return profile ? *profile : generalMetricProfile();
+    MetricThresholdService thresholds(client_);
+    co_return co_await thresholds.resolveSessionProfile(std::move(sessionId));
 }
 
 QCoro::Task<MetricThresholds> SessionDataService::resolveSessionThresholds(QString sessionId) {
-    std::optional<QString> teamId;
-    try {
-        Json vars2 = Json{{"sessionId", sessionId.toStdString()}};
-        const QueryResult r = co_await send(QString::fromUtf8(kRecalcProfileContext), std::move(vars2), false);
-        const Json s = !r.hasException() && r.data.is_object() ? r.data.value("sessions_by_pk", Json()) : Json();
-        if (s.is_object() && s.contains("session_teams") && s["session_teams"].is_array() && !s["session_teams"].empty()) {
-            const Json team = s["session_teams"][0].value("team", Json());
-            if (team.is_object() && team.contains("id") && team["id"].is_string())
-                teamId = QString::fromStdString(team["id"].get<std::string>());
-        }
-    } catch (const std::exception&) {
-        teamId.reset();
-    }
-    MetricThresholdService thresholds(client_);
-    co_return co_await thresholds.resolveThresholds(sessionId, teamId);
+    const MetricProfile profile = co_await resolveProfileForSession(std::move(sessionId));
+    co_return profile.thresholds;
 }
 
 QCoro::Task<std::vector<SegmentModel>> SessionDataService::segmentsOfPlayerInSession(QString sessionId, QString playerId) {

@@ -2,11 +2,15 @@
 #include "app/services/gps_cache_inserter.h"
 #include "app/services/gps_cache_service.h"
 #include "app/services/gps_data_processing/metrics_calculator.h"
+#include "app/services/metric_profile_service.h"
 #include "app/services/segment_processing_service.h"
+#include "app/services/service_support.h"
+#include "platform/storage/preferences_store.h"
 #include "app/services/session_data_service.h"
 #include "app/services/session_data_test_support.h"
 #include "app/utils/file_failure.h"
 
+#include <QScopeGuard>
 #include <QTcpServer>
 
 #include <cmath>
@@ -89,6 +93,60 @@ TEST_F(SessionDataRepairsTest, ACancelBeforeTheSaveStoresNoRow) {
     EXPECT_EQ(error, SPS::kCancelledText);
     EXPECT_EQ(count("session_data"), 0);
     EXPECT_EQ(count("gps_data_points_cache"), 0);
+}
+
+// A pod sync given no thresholds computes the row with the session's resolved ones: its own
+// override, else its team's, else its sport's profile scaled to the team's age group; the chart
+// cache's speed zones come from that profile's bands, whose HSR band starts at the same speed.
+TEST_F(SessionDataRepairsTest, ThePodSyncPipelineComputesWithTheSessionsResolvedThresholds) {
+    // The local copies of the teams' thresholds stay in this test.
+    svc::setPreferences(std::make_shared<InMemoryPreferencesStore>());
+    const auto restore = qScopeGuard([] { svc::setPreferences(nullptr); });
+    const MetricThresholds u16 = MetricProfileService::ageScaledProfile(QStringLiteral("soccer"), QStringLiteral("U16")).thresholds;
+    ASSERT_LT(u16.hsrThresholdMs, 5.5);
+    ASSERT_GT(u16.hsrThresholdMs, MetricThresholds::defaults().hsrThresholdMs);
+    const struct {
+        const char* name;
+        bool teamRow, sessionRow;
+        double hsr, sprint;
+    } cases[] = {{"the sport's profile", false, false, u16.hsrThresholdMs, u16.sprintThresholdMs},
+                 {"the team's thresholds", true, false, 5.0, 6.5},
+                 {"the session's override", true, true, 4.0, 6.0}};
+    const Points pts = repairsTrace(1200);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string team = insert("teams", {{"name", "U16"}, {"coach_user_id", coach}, {"sport", "soccer"}, {"age_group", "U16"}});
+        const std::string s = insert("sessions", {{"name", c.name}, {"user_id", coach}, {"sport", "soccer"}, {"date", "2024-06-01T10:00:00Z"}});
+        insert("session_teams", {{"session_id", s}, {"team_id", team}});
+        insert("session_players", {{"session_id", s}, {"player_id", playerA}});
+        if (c.teamRow) insert("metric_thresholds", {{"team_id", team}, {"hsr_threshold_ms", 5.0}, {"sprint_threshold_ms", 6.5}});
+        if (c.sessionRow) insert("metric_thresholds", {{"session_id", s}, {"hsr_threshold_ms", 4.0}, {"sprint_threshold_ms", 6.0}});
+        const auto id = runTask(service->processFullSessionWithProgress(pts, nullptr, qs(playerA), 75.0, std::nullopt, std::nullopt, qs(s),
+                                                                        std::nullopt, QStringLiteral("a.csv"), std::nullopt));
+        ASSERT_TRUE(id);
+        const Json stored = row(id->toStdString(), "hsr_distance_m sprint_distance_m detailed_metrics");
+        const MetricThresholds used = MetricThresholds::usedBy(SessionDataModel::fromMap(stored).detailed_metrics);
+        EXPECT_DOUBLE_EQ(used.hsrThresholdMs, c.hsr);
+        EXPECT_DOUBLE_EQ(used.sprintThresholdMs, c.sprint);
+        double hsr = 0, sprint = 0;
+        for (const GPSDataPoint& p : pts) {
+            hsr += p.velocity() > c.hsr ? p.distance() : 0.0;
+            sprint += p.velocity() > c.sprint ? p.distance() : 0.0;
+        }
+        EXPECT_NEAR(stored["hsr_distance_m"].get<double>(), hsr, 0.01);
+        EXPECT_NEAR(stored["sprint_distance_m"].get<double>(), sprint, 0.01);
+        // The profile the pages show measures with the same thresholds.
+        const MetricProfile profile = runTask(data->resolveProfileForSession(qs(s)));
+        EXPECT_DOUBLE_EQ(profile.thresholds.hsrThresholdMs, c.hsr);
+        const auto band = [&](const char* name) {
+            for (const SpeedBand& b : profile.speedBands.bands)
+                if (b.name == QLatin1String(name)) return b;
+            return SpeedBand{};
+        };
+        EXPECT_DOUBLE_EQ(band("HSR").minMs, c.hsr);
+        EXPECT_EQ(band("HSR").maxMs, std::optional<double>(c.sprint));
+        EXPECT_DOUBLE_EQ(band("Sprint").minMs, c.sprint);
+    }
 }
 
 // ---- Segments --------------------------------------------------------------------------------

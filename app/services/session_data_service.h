@@ -132,10 +132,11 @@ public:
     QCoro::Task<PBRecalculationResult> recalculatePlayerPB(QString playerId);
     QCoro::Task<void> updateSessionPBPercentage(QString id, double percentage);
 
-    // The session's metric profile (sport, first team's age group, overrides); the general
-    // profile when anything fails. Never throws.
+    // The session's metric profile (sport, first team's age group, overrides) measuring with the
+    // session's thresholds (MetricThresholdService::resolveSessionProfile); the general profile
+    // when the session cannot be read. Never throws.
     QCoro::Task<MetricProfile> resolveProfileForSession(QString sessionId);
-    // The session's thresholds (its own, else its first team's, else the defaults).
+    // The thresholds of that profile: the session's own, else its first team's, else the profile's.
     QCoro::Task<MetricThresholds> resolveSessionThresholds(QString sessionId);
 
     // The segments the player's full-session row is computed from: segmentsOfPlayer over the

@@ -295,7 +295,7 @@ QCoro::Task<DemoRecordingsResult> syncDemoRecordings(std::shared_ptr<RawObjectSt
 
     auto data = std::make_shared<SessionDataService>(ClientSource(&svc::signedInClient));
     SegmentProcessingService pipeline(store, data);
-    // The thresholds a pod sync of the session uses: the session's, else its team's.
+    // The thresholds a pod sync of the session uses: the session's, else its team's, else its profile's.
     MetricThresholdService thresholdService(ClientSource(&svc::signedInClient), std::make_shared<InMemoryPreferencesStore>());
     DemoRecordingsResult out;
     const int64_t newestStart = sessions.empty() ? 0 : demoTime(sessions[0]["start_time"]).value_or(0);

@@ -4,8 +4,11 @@
 #include "app/config/metric_profiles.h"
 #include "app/models/team_model.h"
 #include "app/providers/metric_selection.h"
+#include "app/providers/preferences_provider.h"
 #include "app/providers/sessions/session_context_providers.h"
 #include "app/services/metric_profile_service.h"
+#include "app/services/metric_threshold_service.h"
+#include "platform/state/watch_value.h"
 #include "platform/base/log_categories.h"
 
 #include <QDebug>
@@ -14,6 +17,13 @@
 namespace kv {
 
 namespace {
+
+// Again when the session's context is loaded anew (its team may have changed).
+QCoro::Task<MetricProfile> loadResolvedSessionProfile(Ref ref, QString sessionId) {
+    co_await watchValue(ref, sessionContextProvider(sessionId));
+    MetricThresholdService thresholds(ref.read(graphQLClientProvider), ref.read(preferencesStoreProvider));
+    co_return co_await thresholds.resolveSessionProfile(sessionId);
+}
 
 MetricProfile buildSessionMetricProfile(Ref& ref, const QString& sessionId) {
     const AsyncValue<SessionModel> context = ref.watch(sessionContextProvider(sessionId));
@@ -37,6 +47,7 @@ MetricProfile buildSessionMetricProfile(Ref& ref, const QString& sessionId) {
 
 } // namespace
 
+const FutureProviderFamily<MetricProfile, QString> sessionResolvedProfileProvider(&loadResolvedSessionProfile);
 const ProviderFamily<MetricProfile, QString> sessionMetricProfileProvider(&buildSessionMetricProfile);
 
 const ProviderFamily<MetricKeySet, QString> sessionShownMetricKeysProvider([](Ref& ref, const QString& sessionId) {

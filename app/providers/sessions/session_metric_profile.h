@@ -12,6 +12,10 @@
 
 namespace kv {
 
+// The session's profile as its rows are computed: MetricThresholdService::resolveSessionProfile
+// (the session's resolved thresholds, the HSR and Sprint bands starting at them).
+extern const FutureProviderFamily<MetricProfile, QString> sessionResolvedProfileProvider;
+
 // The metric profile a session's tables use: its sport, its first team's age group and any
 // team or session override; the general profile while the session loads or when it fails.
 extern const ProviderFamily<MetricProfile, QString> sessionMetricProfileProvider;

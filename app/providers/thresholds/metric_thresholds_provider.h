@@ -27,7 +27,7 @@ public:
 // The key of a session's thresholds: session id and team id (or none).
 using SessionThresholdsKey = std::pair<QString, std::optional<QString>>;
 
-// The thresholds in force for a session: its override, else its team's, else the defaults.
+// The thresholds in force for a session: its override, else its team's, else its profile's.
 // Failures to load are the error state, as for a team.
 class SessionThresholdsNotifier : public Notifier<AsyncValue<MetricThresholds>>,
                                   public FamilyMember<SessionThresholdsKey> {

@@ -265,7 +265,9 @@ void MacOSPlayerAnalyticsPage::fillBody() {
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(selectedTab_ == overview ? 0 : 20, 20, selectedTab_ == overview ? 0 : 20, 48);
     column->setSpacing(16);
-    const SpeedBandScheme bands = container_.read(sessionMetricProfileProvider(sessionId_)).speedBands;
+    // The bands of the thresholds the rows were computed with, once they are resolved.
+    const MetricProfile* resolved = container_.read(sessionResolvedProfileProvider(sessionId_)).valueOrNull();
+    const SpeedBandScheme bands = resolved ? resolved->speedBands : container_.read(sessionMetricProfileProvider(sessionId_)).speedBands;
     QPointer<MacOSSegmentOverviewChart> keptChart = timeline_;
     timeline_ = nullptr;
     switch (selectedTab_) {
@@ -346,7 +348,7 @@ void MacOSPlayerAnalyticsPage::fillBody() {
         break;
     }
     case zones:
-        column->addWidget(new MacOSAnalyticsSpeedZonesCard(container_, d.shown.id, bands));
+        column->addWidget(new MacOSAnalyticsSpeedZonesCard(container_, d.shown, bands));
         column->addWidget(new MacOSAnalyticsZoneSupplementCard(d.shown, !advanced, container_.read(distanceUnitProvider)));
         break;
     case events:

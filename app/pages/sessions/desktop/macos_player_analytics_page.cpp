@@ -211,6 +211,9 @@ MacOSPlayerAnalyticsPage::MacOSPlayerAnalyticsPage(ProviderContainer& container,
     }));
     watches_.push_back(container_.listen(analyticsPageColumnKeysProvider(sessionId_),
                                          [this](const std::optional<MetricKeySet>&) { refresh(bodyPart); }));
+    // The speed bands of the zones and the timeline.
+    watches_.push_back(
+        container_.listen(sessionResolvedProfileProvider(sessionId_), [this](const AsyncValue<MetricProfile>&) { refresh(bodyPart); }));
     followSeasonBaseline();
     refresh(allParts);
 }

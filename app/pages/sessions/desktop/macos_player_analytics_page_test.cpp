@@ -3,6 +3,7 @@
 #include "app/pages/sessions/desktop/macos_player_analytics_page.h"
 
 #include "app/components/analytics/analytics_momentum_card.h"
+#include "app/components/analytics/analytics_sprint_run_card.h"
 #include "app/components/analytics/analytics_test_support.h"
 #include "app/components/analytics/sport_specific_section.h"
 #include "app/components/kv_button_base.h"
@@ -19,6 +20,7 @@
 #include "app/pages/sessions/desktop/session_page_test_support.h"
 #include "app/pages/sessions/sheets/set_weight_sheet.h"
 #include "app/providers/auth_providers.h"
+#include "app/providers/display_preferences.h"
 #include "app/providers/session_data/player_analytics_providers.h"
 #include "app/providers/session_data/session_data_providers.h"
 #include "app/providers/sessions/session_context_providers.h"
@@ -33,6 +35,7 @@
 #include "app/pages/sessions/desktop/components/macos_segment_overview_chart.h"
 #include "app/services/raw_store_test_support.h"
 #include "app/services/segment_processing_service.h"
+#include "app/services/service_support.h"
 #include "app/services/session_data_service.h"
 #include "app/services/service_test_support.h"
 #include "devserver/demo_data.h"
@@ -778,6 +781,104 @@ TEST_F(PlayerAnalyticsRecordingsTest, EveryTabFromTheStoredRecordingsInBothDensi
     other->selectTab(MacOSPlayerAnalyticsPage::overview);
     ASSERT_TRUE(test::waitUntil([&] { return other->timeline() && other->timeline()->state() == MacOSSegmentOverviewChart::State::empty; }, 20000));
     EXPECT_FALSE(other->timeline()->isVisible());
+}
+
+// "U16 vs Eastgate Athletic" with its team's thresholds set (HSR 5.2, sprint 6.6 m/s) and Mason
+// Clarke's recording stored through the pod-sync pipeline.
+class PlayerAnalyticsTeamThresholdsTest : public test::ServiceBackendTest {
+protected:
+    void SetUp() override {
+        ServiceBackendTest::SetUp();
+        // The services' local copy of the team's thresholds stays in this test.
+        svc::setPreferences(std::make_shared<InMemoryPreferencesStore>());
+        ASSERT_TRUE(devserver::seedDemoData(*server));
+        signInAs(devserver::demoCoachId);
+        storage = std::make_unique<test::RawStoreSession>(*server);
+        const Json sessions = adminRows("sessions", "id start_time end_time session_teams { team_id } "
+                                                    "session_players { player_id player { first_name last_name } }",
+                                        {{"name", {{"_eq", "U16 vs Eastgate Athletic"}}}});
+        ASSERT_EQ(sessions.size(), 1u);
+        const Json& s = sessions[0];
+        ASSERT_FALSE(s["session_teams"].empty());
+        seed("mutation($o: metric_thresholds_insert_input!) { insert_metric_thresholds_one(object: $o, on_conflict: {constraint: "
+             "metric_thresholds_team_id_key, update_columns: [hsr_mode, sprint_mode, hsr_threshold_ms, sprint_threshold_ms]}) { id } }",
+             {{"o", {{"team_id", s["session_teams"][0]["team_id"]}, {"hsr_mode", "fixed"}, {"sprint_mode", "fixed"}, {"hsr_threshold_ms", 5.2},
+                     {"sprint_threshold_ms", 6.6}}}});
+        const auto micros = [](const Json& v) { return DateTime::parse(QString::fromStdString(v.get<std::string>())).microsecondsSinceEpoch(); };
+        sessionId = QString::fromStdString(s["id"].get<std::string>());
+        for (const Json& sp : s["session_players"])
+            if (sp["player"]["first_name"] == "Mason" && sp["player"]["last_name"] == "Clarke") masonId = QString::fromStdString(sp["player_id"].get<std::string>());
+        ASSERT_FALSE(masonId.isEmpty());
+        SegmentProcessingService pipeline(storage->store, std::make_shared<SessionDataService>(ClientSource(&svc::signedInClient)));
+        uint64_t seed = 1469598103934665603ULL;
+        for (const QChar ch : sessionId + masonId) seed = (seed ^ ch.unicode()) * 1099511628211ULL;
+        auto points = demoRecording(seed, micros(s["start_time"]), micros(s["end_time"]), true, 1.0);
+        ASSERT_TRUE(test::runTask(pipeline.processFullSessionWithProgress(std::move(points), [](const SyncProgress&) {}, masonId, std::nullopt,
+                                                                          std::nullopt, std::nullopt, sessionId, QStringLiteral("match"),
+                                                                          QStringLiteral("demo.bin"), std::nullopt),
+                                  120000));
+    }
+    void TearDown() override {
+        svc::setPreferences(nullptr);
+        ServiceBackendTest::TearDown();
+    }
+    std::unique_ptr<test::RawStoreSession> storage;
+    QString sessionId, masonId;
+};
+
+// The hero's HSR distance is what the zone card lists from the HSR threshold up, and the
+// definitions, the zone bands and the timeline's lines name the team's thresholds in either unit.
+TEST_F(PlayerAnalyticsTeamThresholdsTest, HeroZonesTimelineAndDefinitionsReadTheSessionsResolvedThresholds) {
+    auto prefs = std::make_shared<InMemoryPreferencesStore>();
+    ProviderContainer c;
+    test::keepPreferencesIn(c, prefs);
+    c.notifier(userStateProvider).set(UserModel::fromMap(Json{{"id", devserver::demoCoachId}, {"role_id", 2}}));
+    auto density = c.listen(playerAnalyticsUIProvider, [](const AnalyticsUIState&) {});
+    auto units = c.listen(speedUnitProvider, [](const SpeedUnit&) {});
+    test::runTask(c.notifier(playerAnalyticsUIProvider).setDensity(AnalyticsDensity::advanced));
+    test::RecordingNavigator navigator;
+    auto* page = new MacOSPlayerAnalyticsPage(c, sessionId, masonId, navigator);
+    test::PageWindow window(page, 1400, 900);
+    ASSERT_TRUE(test::waitUntil([&] { return page->view() == MacOSPlayerAnalyticsPage::View::content && page->heroStrip(); }, 20000));
+    const struct {
+        SpeedUnit unit;
+        QString hsr, sprint;
+    } cases[] = {{SpeedUnit::kmh, "18.7", "23.8"}, {SpeedUnit::ms, "5.2", "6.6"}};
+    for (const auto& k : cases) {
+        test::runTask(c.notifier(speedUnitProvider).set(k.unit));
+        const QString unit = k.unit == SpeedUnit::kmh ? QStringLiteral(" km/h") : QStringLiteral(" m/s");
+        SCOPED_TRACE(unit.toStdString());
+        page->selectTab(MacOSPlayerAnalyticsPage::overview);
+        ASSERT_TRUE(test::waitUntil([&] {
+            return page->timeline() && page->timeline()->state() == MacOSSegmentOverviewChart::State::data &&
+                   page->timeline()->painter()->inputs().sprintLabel == "Sprint " + k.sprint + unit;
+        }, 20000)) << (page->timeline() && page->timeline()->painter() ? page->timeline()->painter()->inputs().sprintLabel.toStdString() : "");
+        EXPECT_EQ(page->timeline()->painter()->inputs().secondLabel, "HSR " + k.hsr + unit);
+        auto* sprintRun = page->tabBody()->findChild<AnalyticsSprintRunCard*>();
+        ASSERT_NE(sprintRun, nullptr);
+        EXPECT_TRUE(sprintRun->findChild<KvLabel*>("definition:HSR Efforts")->text().endsWith(">" + k.hsr + unit))
+            << sprintRun->findChild<KvLabel*>("definition:HSR Efforts")->text().toStdString();
+        EXPECT_TRUE(sprintRun->findChild<KvLabel*>("definition:Sprints")->text().endsWith(">" + k.sprint + unit))
+            << sprintRun->findChild<KvLabel*>("definition:Sprints")->text().toStdString();
+
+        page->selectTab(MacOSPlayerAnalyticsPage::zones);
+        auto* card = page->tabBody()->findChild<MacOSAnalyticsSpeedZonesCard*>();
+        ASSERT_TRUE(test::waitUntil([&] { return card->stateName() == "data"; }, 20000));
+        std::map<QString, AnalyticsZoneBreakdown> zones;
+        for (const AnalyticsZoneBreakdown& z : card->zones()) zones[z.name] = z;
+        ASSERT_TRUE(zones.count("HSR") && zones.count("Sprint"));
+        EXPECT_EQ(zones["HSR"].range, k.hsr + QStringLiteral("–") + k.sprint + unit);
+        EXPECT_EQ(zones["Sprint"].range, k.sprint + "+" + unit);
+        // The hero's whole metres against the card's metres from the HSR band up.
+        QString hero = page->heroStrip()->tile("hsr")->valueText();
+        hero.remove(QLatin1Char(','));
+        bool number = false;
+        const double heroHsr = hero.toDouble(&number);
+        ASSERT_TRUE(number) << hero.toStdString();
+        const double zonesHsr = zones["HSR"].distanceM + zones["Sprint"].distanceM;
+        EXPECT_GT(heroHsr, 100);
+        EXPECT_NEAR(heroHsr, zonesHsr, 0.5) << heroHsr << " vs " << zonesHsr;
+    }
 }
 
 } // namespace

@@ -213,8 +213,16 @@ QString analyticsBandRange(const SpeedBand& band, SpeedUnit unit) {
     return metricFigure(speed, band.minMs, units) + QStringLiteral("–") + metricFigure(speed, *band.maxMs, units) + suffix;
 }
 
+std::optional<AnalyticsRowSpeedDistances> AnalyticsRowSpeedDistances::of(const SessionDataModel& row) {
+    if (!row.hsr_distance_m || !row.sprint_distance_m || !row.detailed_metrics || !row.detailed_metrics->is_object() ||
+        !row.detailed_metrics->contains("thresholds_used"))
+        return std::nullopt;
+    const MetricThresholds used = MetricThresholds::usedBy(row.detailed_metrics);
+    return AnalyticsRowSpeedDistances{used.hsrThresholdMs, used.sprintThresholdMs, *row.hsr_distance_m, *row.sprint_distance_m};
+}
+
 std::vector<AnalyticsZoneBreakdown> analyticsZoneBreakdown(const std::vector<GpsHeatmapPoint>& points, const SpeedBandScheme& bands,
-                                                           SpeedUnit unit) {
+                                                           SpeedUnit unit, const std::optional<AnalyticsRowSpeedDistances>& measured) {
     std::vector<AnalyticsZoneBreakdown> out;
     for (const SpeedBand& b : bands.bands) out.push_back({b.name, analyticsBandRange(b, unit), 0, 0});
     const size_t n = points.size();
@@ -232,6 +240,17 @@ std::vector<AnalyticsZoneBreakdown> analyticsZoneBreakdown(const std::vector<Gps
         out[zone].distanceM += p.velocity * dt;
     }
     for (size_t i = 0; i < out.size(); ++i) out[i].minutes = double(counts[i]) * dt / 60.0;
+    if (!measured) return out;
+    const auto same = [](double a, double b) { return std::abs(a - b) < 0.005; };
+    for (size_t i = 0; i + 1 < bands.bands.size(); ++i) {
+        const SpeedBand& hsr = bands.bands[i];
+        const SpeedBand& sprint = bands.bands[i + 1];
+        if (!same(hsr.minMs, measured->hsrMs) || !hsr.maxMs || !same(*hsr.maxMs, measured->sprintMs) ||
+            !same(sprint.minMs, measured->sprintMs) || sprint.maxMs)
+            continue;
+        out[i].distanceM = std::max(0.0, measured->hsrDistanceM - measured->sprintDistanceM);
+        out[i + 1].distanceM = measured->sprintDistanceM;
+    }
     return out;
 }
 
@@ -286,10 +305,10 @@ QStringList AnalyticsWatchingCard::bodyTexts() const {
     return out;
 }
 
-MacOSAnalyticsSpeedZonesCard::MacOSAnalyticsSpeedZonesCard(ProviderContainer& container, std::optional<QString> sessionDataId,
+MacOSAnalyticsSpeedZonesCard::MacOSAnalyticsSpeedZonesCard(ProviderContainer& container, const SessionDataModel& row,
                                                            SpeedBandScheme bands, QWidget* parent)
-    : AnalyticsWatchingCard(QStringLiteral("SPEED ZONES · MINUTES"), parent), container_(container), id_(std::move(sessionDataId)),
-      bands_(std::move(bands)) {
+    : AnalyticsWatchingCard(QStringLiteral("SPEED ZONES · MINUTES"), parent), container_(container), id_(row.id),
+      bands_(std::move(bands)), measured_(AnalyticsRowSpeedDistances::of(row)) {
     setObjectName(QStringLiteral("speedZonesCard"));
     if (id_)
         watches_.push_back(container_.listen(gpsHeatmapPointsProvider(*id_),
@@ -318,7 +337,7 @@ void MacOSAnalyticsSpeedZonesCard::rebuild() {
         return setBody(analyticsCardEmpty(QStringLiteral("No GPS samples")));
     }
     state_ = QStringLiteral("data");
-    zones_ = analyticsZoneBreakdown(*points.valueOrNull(), bands_, container_.read(speedUnitProvider));
+    zones_ = analyticsZoneBreakdown(*points.valueOrNull(), bands_, container_.read(speedUnitProvider), measured_);
     double longest = 0;
     for (const AnalyticsZoneBreakdown& z : zones_) longest = std::max(longest, z.minutes);
     auto* body = new QWidget;
@@ -578,7 +597,7 @@ MacOSAnalyticsOverviewGrid::MacOSAnalyticsOverviewGrid(ProviderContainer& contai
     v->addWidget(new MacOSAnalyticsWorkRateCard(container, row));
     auto* pair = new QHBoxLayout;
     pair->setSpacing(16);
-    auto* zones = new MacOSAnalyticsSpeedZonesCard(container, row.id, std::move(bands));
+    auto* zones = new MacOSAnalyticsSpeedZonesCard(container, row, std::move(bands));
     auto* events = new MacOSAnalyticsEventsCard(container, session.id.value_or(QString()), playerId, false);
     // Equal width and equal height.
     zones->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);

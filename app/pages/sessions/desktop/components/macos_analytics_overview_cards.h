@@ -31,9 +31,20 @@ struct AnalyticsZoneBreakdown {
 QString analyticsWorkRatioText(std::optional<double> ratio);
 // The running distance over the points, about 49 values from 0; empty below 2 points.
 std::vector<double> analyticsCumulativeDistance(const std::vector<GpsHeatmapPoint>& points);
+// A row's own distances from its HSR and its sprint threshold up (every sample), with those thresholds.
+struct AnalyticsRowSpeedDistances {
+    double hsrMs = 0, sprintMs = 0;
+    double hsrDistanceM = 0, sprintDistanceM = 0;
+    // From a row that has both distances and the thresholds that computed them; none otherwise.
+    static std::optional<AnalyticsRowSpeedDistances> of(const SessionDataModel& row);
+};
+
 // Minutes and metres per band: each point in the highest band it reaches (the first below all).
+// With the row's own distances, a band from its HSR to its sprint threshold and the open band
+// from its sprint threshold take those distances instead of the cached samples' estimate.
 std::vector<AnalyticsZoneBreakdown> analyticsZoneBreakdown(const std::vector<GpsHeatmapPoint>& points, const SpeedBandScheme& bands,
-                                                           SpeedUnit unit);
+                                                           SpeedUnit unit,
+                                                           const std::optional<AnalyticsRowSpeedDistances>& measured = std::nullopt);
 // The band's speeds in the display unit: "7.0+ m/s", "7.2–14.4 km/h".
 QString analyticsBandRange(const SpeedBand& band, SpeedUnit unit);
 // "0 m" below 1, "1.2 km" from 1000, else whole metres.
@@ -66,8 +77,8 @@ protected:
 class MacOSAnalyticsSpeedZonesCard : public AnalyticsWatchingCard {
     Q_OBJECT
 public:
-    // The bands are those of the session's resolved profile.
-    MacOSAnalyticsSpeedZonesCard(ProviderContainer& container, std::optional<QString> sessionDataId, SpeedBandScheme bands,
+    // The row's cached samples; the bands are those of the session's resolved profile.
+    MacOSAnalyticsSpeedZonesCard(ProviderContainer& container, const SessionDataModel& row, SpeedBandScheme bands,
                                  QWidget* parent = nullptr);
     const std::vector<AnalyticsZoneBreakdown>& zones() const { return zones_; }
 
@@ -76,6 +87,7 @@ private:
     ProviderContainer& container_;
     std::optional<QString> id_;
     SpeedBandScheme bands_;
+    std::optional<AnalyticsRowSpeedDistances> measured_;
     std::vector<AnalyticsZoneBreakdown> zones_;
 };
 

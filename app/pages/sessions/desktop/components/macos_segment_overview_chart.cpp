@@ -156,6 +156,13 @@ std::pair<double, std::optional<double>> segmentTimelineThresholds(const SpeedBa
     return {sprint, second};
 }
 
+std::pair<QString, QString> segmentTimelineThresholdLabels(const SpeedBandScheme& bands, SpeedUnit unit) {
+    const auto label = [unit](const SpeedBand& b) { return b.name + QLatin1Char(' ') + formatSpeedWithUnit(unit, b.minMs); };
+    if (bands.bands.empty()) return {};
+    const size_t n = bands.bands.size();
+    return {label(bands.bands[n - 1]), n >= 3 ? label(bands.bands[n - 2]) : QString()};
+}
+
 std::vector<SegmentModel> segmentTimelineDisplaySegments(const std::vector<SegmentModel>& segments) {
     std::vector<SegmentModel> out;
     for (const SegmentModel& s : segments) {
@@ -263,17 +270,26 @@ void SegmentTimelinePainter::paint(QPainter& p, const QSizeF& size, const KvToke
     }
     // Thresholds.
     const TextStyle labelStyle = KvTheme::monoStyle({.fontSize = 9, .fontWeight = 700});
-    const auto threshold = [&](double y, const QColor& colour, const QString& text) {
+    const auto threshold = [&](double y, const QColor& colour, const QString& text, bool inside = false) {
         QPen pen(t.lineStrong, 1);
         pen.setDashPattern({3, 3});
         p.setPen(pen);
         p.drawLine(QPointF(0, y), QPointF(plotW, y));
-        KvText::draw(p, QRectF(plotW + 6, y - 6, kTimelineRightGutter - 6, 12), labelStyle.copyWith({.color = t.readable(colour, t.surface)}), text,
+        // A named line is labelled just above it at the plot's right end, on the card's surface; a
+        // bare value in the gutter.
+        QRectF box(plotW + 6, y - 6, kTimelineRightGutter - 6, 12);
+        if (inside) {
+            const double w = KvText::measure(labelStyle, text).width() + 6;
+            box = QRectF(plotW - 4 - w, y - 13, w, 12);
+            p.fillRect(box, t.surface);
+            box.adjust(3, 0, -3, 0);
+        }
+        KvText::draw(p, box, labelStyle.copyWith({.color = t.readable(colour, t.surface)}), text,
                      {.alignment = Qt::AlignLeft | Qt::AlignVCenter});
     };
     if (speed) {
-        if (in_.sprintThreshold > 0) threshold(speedY(in_.sprintThreshold), t.red, formatSpeed(in_.speedUnit, in_.sprintThreshold));
-        if (in_.secondThreshold) threshold(speedY(*in_.secondThreshold), t.amber, formatSpeed(in_.speedUnit, *in_.secondThreshold));
+        if (in_.sprintThreshold > 0) threshold(speedY(in_.sprintThreshold), t.red, in_.sprintLabel, true);
+        if (in_.secondThreshold) threshold(speedY(*in_.secondThreshold), t.amber, in_.secondLabel, true);
     } else {
         p.fillRect(QRectF(0, accelY(0), plotW, 1), t.line);
         threshold(accelY(3.0), t.amber, QStringLiteral("3.0"));
@@ -455,6 +471,7 @@ void MacOSSegmentOverviewChart::rebuild() {
     }
     const SpeedUnit unit = container_.read(speedUnitProvider);
     const auto [sprint, second] = segmentTimelineThresholds(in_.speedBands);
+    const auto [sprintLabel, secondLabel] = segmentTimelineThresholdLabels(in_.speedBands, unit);
     const std::vector<SegmentModel> shown = segmentTimelineDisplaySegments(in_.segments);
     auto* header = new QHBoxLayout;
     header->setSpacing(18);
@@ -500,7 +517,14 @@ void MacOSSegmentOverviewChart::rebuild() {
     header->addLayout(toggles);
     v->addLayout(header);
     painter_ = std::make_shared<const SegmentTimelinePainter>(
-        SegmentTimelinePaintInputs{.mode = mode_, .data = data_, .secondThreshold = second, .sprintThreshold = sprint, .segments = shown, .speedUnit = unit});
+        SegmentTimelinePaintInputs{.mode = mode_,
+                                   .data = data_,
+                                   .secondThreshold = second,
+                                   .sprintThreshold = sprint,
+                                   .secondLabel = secondLabel,
+                                   .sprintLabel = sprintLabel,
+                                   .segments = shown,
+                                   .speedUnit = unit});
     v->addWidget(new TimelineCanvas(painter_));
     if (isVisible()) content_->show();
 }

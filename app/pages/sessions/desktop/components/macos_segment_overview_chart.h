@@ -49,6 +49,9 @@ struct SegmentTimelinePaintInputs {
     std::shared_ptr<const SegmentTimelineData> data = nullptr;
     std::optional<double> secondThreshold = std::nullopt;
     double sprintThreshold = 0;
+    // What each line says: the band it starts and its speed ("HSR 19.8 km/h").
+    QString secondLabel = {};
+    QString sprintLabel = {};
     std::vector<SegmentModel> segments = {}; // the displayed ones
     SpeedUnit speedUnit = SpeedUnit::kmh;
 };
@@ -76,6 +79,9 @@ private:
 
 // The sprint threshold (the last band's minimum) and the second one (the band before, from 3 bands).
 std::pair<double, std::optional<double>> segmentTimelineThresholds(const SpeedBandScheme& bands);
+// The labels of those two lines, in that order: the band's name and its lower speed in the unit
+// ("Sprint 25.2 km/h"); the second empty below 3 bands, both empty without bands.
+std::pair<QString, QString> segmentTimelineThresholdLabels(const SpeedBandScheme& bands, SpeedUnit unit);
 // The titled segments, at most eight.
 std::vector<SegmentModel> segmentTimelineDisplaySegments(const std::vector<SegmentModel>& segments);
 // "PEAK 9.3 m/s @ 12:05", "PEAK —".
