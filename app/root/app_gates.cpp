@@ -158,16 +158,13 @@ bool MaintenanceGate::event(QEvent* e) {
 void MaintenanceGate::follow() {
     const std::optional<UserModel> user = container_.read(userStateProvider);
     const bool administrator = user && user->role_id && *user->role_id == 4;
-    bool maintenance = false;
-    if (administrator) {
-        maintenance_ = ProviderSubscription(); // administrators are never stopped; the check may go
-    } else {
-        if (!maintenance_.isOpen())
-            maintenance_ = container_.listen(underMaintenanceProvider, [this](const AsyncValue<bool>&) { follow(); });
-        // While it is read again, the last answer stands.
-        const AsyncValue<bool> state = container_.read(underMaintenanceProvider);
-        maintenance = !state.hasError() && state.valueOrNull() && *state.valueOrNull();
-    }
+    // The check runs for everyone signed in: its timer also carries the flags and, asked with the
+    // user's session, finds one the backend has ended. Administrators are never stopped.
+    if (!maintenance_.isOpen())
+        maintenance_ = container_.listen(underMaintenanceProvider, [this](const AsyncValue<bool>&) { follow(); });
+    // While it is read again, the last answer stands.
+    const AsyncValue<bool> state = container_.read(underMaintenanceProvider);
+    const bool maintenance = !administrator && !state.hasError() && state.valueOrNull() && *state.valueOrNull();
     screen_->setVisible(maintenance);
     child_->setVisible(!maintenance);
 }

@@ -3,8 +3,13 @@
 #include "app/graphql/client.h"
 #include "app/providers/auth/auth_flow.h"
 #include "app/providers/auth/auth_flow_test_support.h"
+#include "app/providers/maintenance_provider.h"
+#include "app/root/app_gates.h"
 #include "app/root/routes/routes_config.h"
 #include "platform/router/router_view.h"
+
+#include <QLabel>
+#include <QTest>
 
 namespace kv {
 namespace {
@@ -66,7 +71,7 @@ TEST_F(RoleChangeTest, AChangedRoleSignsOutWithTheReasonAndTheNextSignInOpensThe
         EXPECT_TRUE(test::waitUntil([this] { return container.read(authStateProvider) == AuthState::loggedOut; }));
         test::settle(5);
         EXPECT_EQ(container.read(signOutReasonProvider), "Your access has changed. Sign in again.");
-        EXPECT_EQ(router->location(), "/welcome");
+        EXPECT_EQ(router->location(), "/login");
         // The refused administrator role leaves one security event for the whole burst (and the
         // console's own refused loads).
         EXPECT_EQ(securityEvents(), 1)
@@ -74,6 +79,32 @@ TEST_F(RoleChangeTest, AChangedRoleSignsOutWithTheReasonAndTheNextSignInOpensThe
         runTask(flow->signIn(container, email, QStringLiteral("Password-1")));
         EXPECT_TRUE(test::waitUntil([&] { return router->location() == step.landsAt; })) << router->location().toStdString();
     }
+}
+
+// Nothing clicked: the gate's own check, asked with the ended session, takes the console away.
+TEST_F(RoleChangeTest, AnOpenConsoleLeavesOnTheGatesNextCheckWithNothingClicked) {
+    container.overrideWith(maintenanceCheckIntervalProvider,
+                           Provider<std::chrono::milliseconds>([](Ref&) { return std::chrono::milliseconds(300); }, Lifetime::keepAlive));
+    insertUser(devserver::test::adminAda, "Ada", 4);
+    std::shared_ptr<GoRouter> router = container.read(routerProvider);
+    ProviderSubscription refresh = container.listen(authRefreshProvider, [](const int&) {});
+    RouterView view(*router);
+    const QString email = QStringLiteral("boss@example.com");
+    signInAs(email, QStringLiteral("Boss"));
+    const QString id = signedInId();
+    setRole(id, 4);
+    runTask(flow->signOut(container));
+    runTask(flow->signIn(container, email, QStringLiteral("Password-1")));
+    ASSERT_TRUE(test::waitUntil([&] { return router->location() == "/admin"; })) << router->location().toStdString();
+    MaintenanceGate gate(container, new QLabel(QStringLiteral("console")));
+    gate.show();
+    // The window's activation (a check of its own) is over before the role changes.
+    QTest::qWait(500);
+    setRole(id, 2);
+    EXPECT_TRUE(test::waitUntil([this] { return container.read(authStateProvider) == AuthState::loggedOut; }, 5000));
+    test::settle(5);
+    EXPECT_EQ(container.read(signOutReasonProvider), "Your access has changed. Sign in again.");
+    EXPECT_EQ(router->location(), "/login");
 }
 
 } // namespace

@@ -245,8 +245,11 @@ void AuthFlow::initAuthListener(ProviderContainer& container) {
         if (event == QLatin1String(CloudAuth::signedInEvent)) {
             setState(*container_, AuthState::loggedIn);
         } else if (event == QLatin1String(CloudAuth::sessionExpiredEvent)) {
+            // The reason first: the router sends a session ended with one to the sign-in page.
+            const QString reason = sessionEndText(auth_.sessionEndReason());
+            if (!endingSession_) container_->notifier(signOutReasonProvider).set(reason);
             setState(*container_, AuthState::loggedOut);
-            if (!endingSession_) spawn(endSession(*container_, sessionEndText(auth_.sessionEndReason())), "AuthFlow.endSession");
+            if (!endingSession_) spawn(endSession(*container_, reason), "AuthFlow.endSession");
         } else if (event == QLatin1String(CloudAuth::signedOutEvent)) {
             setState(*container_, AuthState::loggedOut);
         }
