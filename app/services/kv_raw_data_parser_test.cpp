@@ -248,7 +248,7 @@ TEST(KVRawDataParserTest, OneBadLineCannotRescaleARecording) {
 
 // Every line that fails is logged with the text parseLine read (no "$", no "*") and why; lines
 // of fewer than seven fields, blank lines and header or comment lines are silent.
-TEST(KVRawDataParserTest, FailedLinesAreLoggedAsThePartSays) {
+TEST(KVRawDataParserTest, FailedLinesAreLoggedWithTheirLineAndReason) {
     struct Case {
         const char* line;
         const char* log; // nullptr: silent

@@ -474,7 +474,7 @@ QCoro::Task<void> TeamService::updatePlayerWeight(QString playerId, double weigh
         QueryResult r = co_await svc::mutate(client_(), QString::fromLatin1(kUpdatePlayerWeight), std::move(vars9));
         svc::throwOnError(r, teamLine("updatePlayerWeight error: "));
         if (!svc::hasRow(r.data, "update_players_by_pk")) {
-            // The Part's message carries the full response; it holds no row here (null), only its shape.
+            // The message carries the full response; it holds no row here (null), only its shape.
             throw ServiceException(QString::fromUtf8("update_players_by_pk returned null \u2014 player ") + playerId +
                                    QString::fromUtf8(" not found or permission denied. Full response: ") + jsonText(r.data));
         }

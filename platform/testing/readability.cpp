@@ -237,6 +237,8 @@ QStringList readabilityProblems(QWidget* root, const QImage& image) {
     widgets += root->findChildren<QWidget*>();
     for (QWidget* w : widgets) {
         if (!w->isVisible() || w->isWindow() != (w == root)) continue;
+        // A scroll area places its bar containers itself, a moment after it shows a bar.
+        if (w->objectName().startsWith(QLatin1String("qt_scrollarea_"))) continue;
         // What a layout honours: an explicit minimum (setMinimumSize, setFixedSize) over the hint.
         const QSize hint = w->minimumSizeHint();
         if (!hint.isValid()) continue;

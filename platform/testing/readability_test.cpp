@@ -4,6 +4,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -145,6 +147,18 @@ TEST(Readability, DisabledControlsAreExemptAndCollapsedWidgetsReported) {
     ASSERT_EQ(problems.size(), 1);
     EXPECT_TRUE(problems[0].contains(QStringLiteral("'sheet' is laid out at 200x14, smaller than its minimum size hint 200x40")))
         << problems[0].toStdString();
+}
+
+// The bar's container between a scroll area showing its bar and placing it is not a layout's fault.
+TEST(Readability, AScrollAreasBarContainerIsPlacedByTheScrollArea) {
+    QScrollArea area;
+    area.resize(300, 200);
+    area.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    area.show();
+    QWidget* container = area.verticalScrollBar()->parentWidget();
+    ASSERT_EQ(container->objectName(), QStringLiteral("qt_scrollarea_vcontainer"));
+    container->setGeometry(292, 0, 8, 0);
+    EXPECT_TRUE(readabilityProblemsOf(&area).isEmpty()) << readabilityProblemsOf(&area).join(QLatin1Char('\n')).toStdString();
 }
 
 TEST(Readability, HeightForWidthWidgetsNeedTheirHeightAtTheirWidth) {
