@@ -1,4 +1,5 @@
 #include "app/pages/metrics/metric_profile_override_panel.h"
+#include "app/components/kv_focus_wheel_slider.h"
 
 #include "app/components/kv_chip_row.h"
 #include "app/components/kv_dialog.h"
@@ -95,20 +96,6 @@ private:
     double phase_ = 0;
 };
 
-// A slider takes the wheel only once focused, so scrolling the page past it changes nothing.
-class OverrideSlider final : public QSlider {
-public:
-    using QSlider::QSlider;
-
-protected:
-    void wheelEvent(QWheelEvent* e) override {
-        if (!hasFocus()) {
-            e->ignore();
-            return;
-        }
-        QSlider::wheelEvent(e);
-    }
-};
 
 QString overrideDecimals(double v, int decimals) { return toStringAsFixed(v, decimals); }
 
@@ -535,7 +522,7 @@ MetricProfileOverridePanel::Slider* MetricProfileOverridePanel::_slider(const QS
     s->value->setReadableOn(KvColor::background);
     row->addWidget(s->value);
     v->addLayout(row);
-    s->slider = new OverrideSlider(Qt::Horizontal);
+    s->slider = new KvFocusWheelSlider(Qt::Horizontal);
     s->slider->setAccessibleName(label);
     s->slider->setFocusPolicy(Qt::StrongFocus);
     s->slider->setRange(0, int(std::lround((maximum - minimum) * s->steps())));

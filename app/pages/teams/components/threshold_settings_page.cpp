@@ -1,4 +1,5 @@
 #include "app/components/kv_filter_chip.h"
+#include "app/components/kv_focus_wheel_slider.h"
 #include "app/pages/teams/components/threshold_settings_page.h"
 
 #include "app/components/kv_close_button.h"
@@ -44,22 +45,6 @@ constexpr char32_t kThrSpeedGlyph = 0xe9e4, kThrTrendGlyph = 0xe8e5, kThrFlameGl
                    kThrRestoreGlyph = 0xe8b3;
 
 double thrRound1(double v) { return std::round(v * 10) / 10; }
-
-// A slider that takes the wheel only while it has the focus: otherwise the wheel scrolls the
-// page under the pointer instead of changing a value in passing.
-class ThresholdSlider final : public QSlider {
-public:
-    using QSlider::QSlider;
-
-protected:
-    void wheelEvent(QWheelEvent* e) override {
-        if (!hasFocus()) {
-            e->ignore();
-            return;
-        }
-        QSlider::wheelEvent(e);
-    }
-};
 
 // A bordered surface card.
 class ThresholdCard final : public KvWidget {
@@ -209,7 +194,7 @@ ThresholdRowView::ThresholdRowView(const ThresholdSettingsPage::RowSpec& spec, s
         note_->setReadableOn(KvColor::surface);
         v->addWidget(note_);
     }
-    slider_ = new ThresholdSlider(Qt::Horizontal, this);
+    slider_ = new KvFocusWheelSlider(Qt::Horizontal, this);
     slider_->setAccessibleName(QString::fromUtf8(spec.label));
     slider_->setFocusPolicy(Qt::StrongFocus);
     v->addWidget(slider_);
