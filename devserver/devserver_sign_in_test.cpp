@@ -255,6 +255,19 @@ TEST_F(SignInTest, AStoredNameThatIsNotUtf8NeitherStopsTheSignInNorTheServer) {
     expectStillServing("after the name");
 }
 
+// A confirmed sign-up's user row has what the console lists users by.
+TEST_F(SignInTest, AConfirmedSignUpsUserRowTakesTheColumnDefaults) {
+    const std::string id = registered("nora@example.com");
+    const Json r = seed("query($id: uuid!) { user(where: {id: {_eq: $id}, disabled: {_eq: false}, is_demo: {_eq: false}, "
+                        "deleted_at: {_is_null: true}}) { id created_at updated_at unsub_notifications } }",
+                        {{"id", id}});
+    ASSERT_EQ(r["user"].size(), 1u) << r.dump();
+    const Json& row = r["user"][0];
+    EXPECT_TRUE(row["created_at"].is_string()) << row.dump();
+    EXPECT_TRUE(row["updated_at"].is_string()) << row.dump();
+    EXPECT_EQ(row["unsub_notifications"], false);
+}
+
 TEST_F(SignInTest, SigningUpARegisteredAddressIsRefusedAndNeverChangesItsPassword) {
     // Unconfirmed: a second sign-up neither takes the password nor sends a code.
     ASSERT_EQ(pool("SignUp", {{"Username", "una@example.com"}, {"Password", kOwnerPassword}}).status, 200);

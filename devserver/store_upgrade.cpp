@@ -70,6 +70,12 @@ int64_t upgradeStore(Store& store, const Schema& schema) {
     if (upgradeHasObject(store, "table", "notification"))
         store.exec("UPDATE \"notification\" SET \"created_at\" = strftime('%Y-%m-%dT%H:%M:%S.000000+00:00', 'now') "
                    "WHERE \"created_at\" IS NULL");
+    // Users confirmed before their row took the column defaults.
+    if (upgradeHasObject(store, "table", "user"))
+        store.exec("UPDATE \"user\" SET \"disabled\" = coalesce(\"disabled\", 0), \"is_demo\" = coalesce(\"is_demo\", 0), "
+                   "\"unsub_notifications\" = coalesce(\"unsub_notifications\", 0), \"created_at\" = coalesce(\"created_at\", "
+                   "strftime('%Y-%m-%dT%H:%M:%S.000000+00:00', 'now')) WHERE \"disabled\" IS NULL OR \"is_demo\" IS NULL OR "
+                   "\"unsub_notifications\" IS NULL OR \"created_at\" IS NULL");
     return removed;
 }
 

@@ -88,6 +88,8 @@ protected:
                 "('d1000000-0000-4000-8000-000000000002', '" + teamA + "', 'new', '2026-03-01T10:00:00.000Z')");
         st.exec("INSERT INTO pod (id, name, user_id) VALUES ('" + kLegacyPod + "', 'Linked', '" + coachA + "')");
         st.exec("INSERT INTO pod (id, name) VALUES ('" + kStockPod + "', 'Stock')");
+        // A user confirmed before the row took the column defaults.
+        st.exec("INSERT INTO \"user\" (id, name, email) VALUES ('0b000000-0000-4000-8000-00000000000b', 'Nora', 'nora@example.com')");
         st.exec("INSERT INTO session_data (id, session_id, player_id, total_distance_m) VALUES "
                 "('e1000000-0000-4000-8000-000000000001', '" + sessionA + "', '" + playerA1 + "', 100)");
     }
@@ -116,6 +118,10 @@ TEST_F(StoreUpgradeTest, AnOldStoreOpensWithOneRowPerKeyAndTheNewKeys) {
         const Json overrides = rows(*s, "query { metric_profile_overrides { label } }")["metric_profile_overrides"];
         ASSERT_EQ(overrides.size(), 1u);
         EXPECT_EQ(overrides[0]["label"], "new");
+        const Json listed = rows(*s, "query { user(where: {name: {_eq: \"Nora\"}, disabled: {_eq: false}, is_demo: {_eq: false}}) "
+                                     "{ created_at unsub_notifications } }")["user"];
+        ASSERT_EQ(listed.size(), 1u);
+        EXPECT_TRUE(listed[0]["created_at"].is_string());
         const Json legacy = rows(*s, "query { pod(order_by: {name: asc}) { name coach_user_id } }")["pod"];
         ASSERT_EQ(legacy.size(), 3u);
         EXPECT_EQ(legacy[0]["name"], "Linked");

@@ -1,5 +1,7 @@
 #include "devserver/user_pool_impl.h"
 
+#include "devserver/executor.h"
+
 namespace kv::devserver {
 
 Json UserPool::Impl::signUp(const Json& body) {
@@ -43,9 +45,12 @@ Json UserPool::Impl::confirmSignUp(const Json& body) {
     const int space = n.indexOf(QLatin1Char(' '));
     const std::string first = (space < 0 ? n : n.left(space)).toStdString();
     const std::string last = space < 0 ? std::string() : n.mid(space + 1).trimmed().toStdString();
-    q("INSERT OR IGNORE INTO \"user\" (id, name, surname, email) VALUES (?, ?, ?, ?)",
+    // With the column defaults a GraphQL insert gets: the console lists users by them.
+    const SqlValue at = SqlValue::text(timestampFromMicros(now() * 1000000));
+    q("INSERT OR IGNORE INTO \"user\" (id, name, surname, email, disabled, is_demo, unsub_notifications, created_at, "
+      "updated_at) VALUES (?, ?, ?, ?, 0, 0, 0, ?, ?)",
       {SqlValue::text(u->sub), first.empty() ? SqlValue::null() : SqlValue::text(first),
-       last.empty() ? SqlValue::null() : SqlValue::text(last), SqlValue::text(u->email)});
+       last.empty() ? SqlValue::null() : SqlValue::text(last), SqlValue::text(u->email), at, at});
     return Json::object();
 }
 
