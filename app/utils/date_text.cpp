@@ -28,6 +28,25 @@ QString shortDatePattern(const QLocale& locale) {
     return pattern.trimmed();
 }
 
+// The short form without the year, and with the separators next to it.
+QString shortWithoutYearPattern(const QLocale& locale) {
+    QString pattern = shortDatePattern(locale);
+    static const QRegularExpression year(QStringLiteral("[^dM']*y+[^dM']*"));
+    pattern.remove(year);
+    static const QRegularExpression trailingLiteral(QStringLiteral("\\s*'[^']*'\\s*$"));
+    pattern.remove(trailingLiteral);
+    return pattern.trimmed();
+}
+
+// The short form without the day, and with the separators next to it.
+QString monthPattern(const QLocale& locale) {
+    QString pattern = shortDatePattern(locale);
+    static const QRegularExpression day(QStringLiteral("d{1,2}[^yM']*"));
+    const QRegularExpressionMatch first = day.match(pattern);
+    if (first.hasMatch()) pattern.remove(first.capturedStart(), first.capturedLength());
+    return pattern.trimmed();
+}
+
 // The locale's short time with hours and minutes only.
 QString timePattern(const QLocale& locale) {
     QString pattern = locale.timeFormat(QLocale::ShortFormat);
@@ -54,8 +73,20 @@ ScopedDisplayLocale::~ScopedDisplayLocale() { displayLocaleOverride() = previous
 
 QString formatDate(QDate date, DateForm form) {
     const QLocale locale = displayLocale();
-    return form == DateForm::longForm ? locale.toString(date, QLocale::LongFormat) : locale.toString(date, shortDatePattern(locale));
+    switch (form) {
+    case DateForm::longForm: return locale.toString(date, QLocale::LongFormat);
+    case DateForm::shortForm: return locale.toString(date, shortDatePattern(locale));
+    case DateForm::shortWithoutYear: return locale.toString(date, shortWithoutYearPattern(locale));
+    }
+    return {};
 }
+
+QString formatMonth(QDate date) {
+    const QLocale locale = displayLocale();
+    return locale.toString(date, monthPattern(locale));
+}
+
+QString formatMonth(const DateTime& date) { return formatMonth(localDay(date)); }
 
 QString formatDate(const DateTime& date, DateForm form) { return formatDate(localDay(date), form); }
 

@@ -28,6 +28,7 @@ struct SessionDataModel;
 enum class DateForm {
     longForm,  // weekday, day, month name and year
     shortForm, // day, short month name and year
+    shortWithoutYear, // the short form without its year, for compact chips
 };
 
 // The locale dates are written in: the desktop's, unless a test put another in place. A desktop
@@ -49,6 +50,9 @@ private:
 // The day of `date` (its local calendar day for a DateTime).
 QString formatDate(QDate date, DateForm form);
 QString formatDate(const DateTime& date, DateForm form);
+// The month of `date` as the short form writes it, without the day ("Dec 2026", "Dez. 2026").
+QString formatMonth(QDate date);
+QString formatMonth(const DateTime& date);
 // The local clock time, hours and minutes, 12- or 24-hour as the locale has it ("5:10 PM", "17:10").
 QString formatTime(const DateTime& time);
 QString formatTime(QTime time);

@@ -264,6 +264,28 @@ TEST(DateText, BothFormsFollowTheLocale) {
     EXPECT_EQ(formatDate(DateTime::local(2026, 12, 8, 23, 30), DateForm::shortForm), "Dec 8, 2026");
 }
 
+// The compact forms are the short form less its year or its day, in the locale's order.
+TEST(DateText, CompactFormsAreTheShortFormCut) {
+    const struct {
+        QLocale locale;
+        const char *shortForm, *withoutYear, *month;
+    } cases[] = {
+        {QLocale(QLocale::English, QLocale::UnitedStates), "Dec 16, 2026", "Dec 16", "Dec 2026"},
+        {QLocale(QLocale::English, QLocale::UnitedKingdom), "16 Dec 2026", "16 Dec", "Dec 2026"},
+        {QLocale(QLocale::German, QLocale::Germany), "16. Dez. 2026", "16. Dez.", "Dez. 2026"},
+        {QLocale::c(), "Dec 16, 2026", "Dec 16", "Dec 2026"},
+    };
+    const DateTime lateEvening = DateTime::local(2026, 12, 16, 23, 30);
+    for (const auto& c : cases) {
+        const ScopedDisplayLocale scoped(c.locale);
+        const std::string name = c.locale.name().toStdString();
+        EXPECT_EQ(formatDate(lateEvening, DateForm::shortForm), QString::fromUtf8(c.shortForm)) << name;
+        EXPECT_EQ(formatDate(lateEvening, DateForm::shortWithoutYear), QString::fromUtf8(c.withoutYear)) << name;
+        EXPECT_EQ(formatMonth(lateEvening), QString::fromUtf8(c.month)) << name;
+        EXPECT_EQ(formatMonth(QDate(2026, 3, 1)), formatMonth(QDate(2026, 3, 31))) << name;
+    }
+}
+
 // One rounding of lengths: the nearest whole minute, a half minute up.
 TEST(DateText, LengthsInRoundedMinutes) {
     const struct {

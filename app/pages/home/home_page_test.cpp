@@ -341,7 +341,7 @@ TEST_F(HomePageTest, TheStripMarksTheWeekAndPicksDays) {
     QTest::mouseClick(strip->dayCell(2), Qt::LeftButton);
     EXPECT_TRUE(strip->cells()[2].selected && strip->cells()[2].today);
     EXPECT_EQ(strip->cells()[2].dots, std::vector<KvColor>{KvColor::accent});
-    EXPECT_EQ(dash()->sessionList()->title().toStdString(), "WED, MAR 4");
+    EXPECT_EQ(dash()->sessionList()->title().toStdString(), "Wednesday, March 4, 2026");
     EXPECT_EQ(dash()->quickActions()->value("SESSIONS").toStdString(), "1");
     // An empty day, then a second tap clears it (by keyboard).
     QTest::mouseClick(strip->dayCell(5), Qt::LeftButton);

@@ -15,7 +15,7 @@
 #include "app/providers/teams/teams_provider.h"
 #include "app/theme/kv/kv_theme.h"
 #include "app/theme/kv/theme_manager.h"
-#include "platform/base/date_format.h"
+#include "app/utils/date_text.h"
 #include "platform/base/task_guard.h"
 
 #include <QGridLayout>
@@ -136,7 +136,7 @@ void SessionRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, 
     } else {
         TextStyle mono = KvTheme::monoStyle({.fontSize = 11});
         mono.color = muted.color;
-        const QString day = formatDatePattern(s.start().toLocal(), u"MMM d").toUpper();
+        const QString day = formatDate(s.start(), DateForm::shortWithoutYear);
         KvText::draw(*p, QRectF(cx, midY - 9, 60, 18), mono, day, {.alignment = Qt::AlignLeft | Qt::AlignVCenter, .textScale = scale});
         cx += KvText::measure(mono, day, KvText::kUnbounded, {.textScale = scale}).width() + 8;
         cx += homeChip(*p, cx, midY, s.isMatch() ? QStringLiteral("MATCH") : QStringLiteral("TRAINING"), s.isMatch() ? t.red : t.amber, t, fill, scale) + 6;
@@ -400,7 +400,7 @@ QString SessionListCard::countText() const { return count_->text(); }
 
 void SessionListCard::refresh() {
     const std::optional<DateTime> day = container_.read(dashboardSelectedDayProvider);
-    title_->setText(day ? (weekdayName(*day, true) + QStringLiteral(", ") + formatDatePattern(day->toLocal(), u"MMM d").toUpper())
+    title_->setText(day ? formatDate(*day, DateForm::longForm)
                         : QStringLiteral("THIS WEEK"));
     std::vector<CalendarSession> sessions = container_.read(dashboardFilteredSessionsProvider);
     count_->setText(QString::number(sessions.size()));

@@ -10,7 +10,6 @@
 #include "app/design_system/kv_paint.h"
 #include "app/providers/display_preferences.h"
 #include "app/theme/kv/kv_theme.h"
-#include "platform/base/date_format.h"
 #include "platform/base/number_format.h"
 
 #include <QFontMetricsF>
@@ -213,7 +212,7 @@ void PlayerLastSessionCard::rebuild() {
         header->addWidget(chip);
     }
     const std::optional<DateTime> date = row_.session_date ? row_.session_date : row_.created_at;
-    date_ = date ? formatDatePattern(date->toLocal(), u"MMMd") : QString();
+    date_ = date ? formatDate(*date, DateForm::shortForm) : QString();
     if (date) {
         auto* d = new KvLabel(date_, KvTheme::sansStyle({.fontSize = 12}), KvColor::inkMuted, body_);
         d->setReadableOn(KvColor::surface);

@@ -16,6 +16,7 @@
 #include "app/providers/player_performance/player_stats_provider.h"
 #include "app/models/load_management/load_recommendations.h"
 #include "app/theme/kv/kv_theme.h"
+#include "app/utils/date_text.h"
 #include "platform/base/date_format.h"
 #include "platform/base/number_format.h"
 #include "platform/base/task_guard.h"
@@ -454,9 +455,9 @@ void PlayerLoadOverview::showAcwr() {
     auto md = [](const DateTime& d) { return formatDatePattern(d.toLocal(), u"M/d"); };
     const int every = std::max(1, std::min(28, int(std::ceil(n / 4.0))));
     for (int i = 0; i < n; i += every) spec.xLabels.emplace_back(i, md(sorted[size_t(i)].date));
-    spec.tooltip = [sorted, md](int, int i) {
+    spec.tooltip = [sorted](int, int i) {
         if (i < 0 || i >= int(sorted.size())) return QString();
-        return QStringLiteral("ACWR: ") + toStringAsFixed(sorted[size_t(i)].acwr, 2) + QLatin1Char('\n') + md(sorted[size_t(i)].date);
+        return QStringLiteral("ACWR: ") + toStringAsFixed(sorted[size_t(i)].acwr, 2) + QLatin1Char('\n') + formatDate(sorted[size_t(i)].date, DateForm::shortForm);
     };
     acwrChart_->setSpec(std::move(spec));
     v->addWidget(acwrChart_);

@@ -97,7 +97,7 @@ TEST(PerformanceTrends, CardModesAndTiles) {
     EXPECT_EQ(trends->axisTitle(), QStringLiteral("km"));
     EXPECT_EQ(trends->plottedValues(TrendMetric::distance), (std::vector<double>{10000, 8000, 12345}));
     EXPECT_EQ(trends->tileTexts(), QStringList{"Distance —"});
-    EXPECT_EQ(trends->chart()->tooltipAt(2), QStringLiteral("Distance: 12.35 km\nMar 3"));
+    EXPECT_EQ(trends->chart()->tooltipAt(2), QStringLiteral("Distance: 12.35 km\nMar 3, 2026"));
     // All off: the message and no tiles.
     QTest::mouseClick(trends->toggle(TrendMetric::distance), Qt::LeftButton);
     test::settle(2);
@@ -179,7 +179,7 @@ TEST_F(PerformancePanelsTest, LastSessionCardFiguresAndClick) {
     v->addWidget(card);
     v->addStretch();
     open(host, 420, 700);
-    EXPECT_EQ(card->dateText(), QStringLiteral("Mar 5"));
+    EXPECT_EQ(card->dateText(), QStringLiteral("Mar 5, 2026"));
     EXPECT_EQ(card->gpsText(), QStringLiteral("GPS 72%"));
     EXPECT_EQ(card->figures(), (QStringList{"DISTANCE=5432 m", "INTENSITY=101.6 m/min", "MAX SPEED=29.2 km/h", "ON PITCH=2 min", "IMPACTS=14"}));
     EXPECT_EQ(card->zoneLegend(), QStringLiteral("Z1 55%  ·  Z2 37%  ·  Z3 8%"));

@@ -7,6 +7,7 @@
 #include "app/design_system/kv_icon.h"
 #include "app/design_system/kv_paint.h"
 #include "app/theme/kv/kv_theme.h"
+#include "app/utils/date_text.h"
 #include "platform/base/date_format.h"
 #include "platform/base/number_format.h"
 
@@ -335,7 +336,7 @@ QString TrendChartView::tooltipAt(int i) const {
     QStringList lines;
     for (TrendMetric m : shown_)
         lines << PlayerPerformanceTrends::metricLabel(m) + QStringLiteral(": ") + TrendChartMath::tooltipValue(m, trendValue(points_[size_t(i)], m), distanceUnit_);
-    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n') + trendDate(points_[size_t(i)].date);
+    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n') + formatDate(points_[size_t(i)].date, DateForm::shortForm);
 }
 
 QRectF TrendChartView::plotRect() const { return QRectF(56, 22, std::max(10, width() - 70), std::max(10, height() - 50)); }

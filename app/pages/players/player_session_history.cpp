@@ -138,8 +138,7 @@ QVariant SessionHistoryModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return {};
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
         const SessionDataModel& r = rows_[size_t(index.row())];
-        QStringList parts = SessionHistoryText::dateBlock(r);
-        parts << SessionHistoryText::timeText(r);
+        QStringList parts{historyDateText(historyDate(r)), SessionHistoryText::timeText(r)};
         for (const SessionMetricChip& c : SessionHistoryText::chips(r, units_)) parts << c.text;
         return parts.join(QLatin1Char(' '));
     }

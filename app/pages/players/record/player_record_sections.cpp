@@ -15,6 +15,7 @@
 #include "app/theme/kv/kv_theme.h"
 #include "app/theme/kv/kv_tokens.h"
 #include "app/utils/domain_display.h"
+#include "app/utils/date_text.h"
 #include "platform/base/number_format.h"
 
 #include <QDate>
@@ -671,8 +672,7 @@ MacOSPlayerTeamSection::MacOSPlayerTeamSection(PlayerModel, std::optional<TeamPl
         roleRow->addStretch(1);
         c->addLayout(roleRow);
         if (membership->joined_at) {
-            const DateTime d = membership->joined_at->toLocal();
-            row(QStringLiteral("JOINED"), QLocale::c().toString(QDate(d.year(), d.month(), d.day()), QStringLiteral("MMM d, yyyy")).toUpper(), false);
+            row(QStringLiteral("JOINED"), formatDate(*membership->joined_at, DateForm::shortForm), false);
         }
         c->addWidget(recordDivider(content_));
         lines_ << QStringLiteral("NOTES");

@@ -85,7 +85,7 @@ TEST(RecordSections, InfoAndTeamSections) {
     m.team = team;
     m.joined_at = DateTime::local(2024, 3, 5, 12);
     MacOSPlayerTeamSection given(PlayerModel{}, m, std::nullopt, false, {}, {});
-    EXPECT_EQ(given.lines(), (QStringList{"TEAM: UNKNOWN TEAM", "JERSEY: NOT SET", "ROLE: VICE CAPTAIN", "JOINED: MAR 5, 2024", "NOTES", "No notes"}));
+    EXPECT_EQ(given.lines(), (QStringList{"TEAM: UNKNOWN TEAM", "JERSEY: NOT SET", "ROLE: VICE CAPTAIN", "JOINED: Mar 5, 2024", "NOTES", "No notes"}));
     std::vector<PlayerTeamMembershipSummary> two(2);
     two[0].teamName = QStringLiteral("Seniors");
     two[0].teamId = QStringLiteral("t1");

@@ -279,7 +279,7 @@ TEST_F(PlayerAnalyticsPageTest, HeadlineFiguresFollowTheComparisonAndTeamMeansSk
     EXPECT_FALSE(hero->showsPbBanner());
     const QStringList texts = test::visibleLabelTexts(page);
     EXPECT_TRUE(texts.contains("MIDFIELDER"));
-    EXPECT_TRUE(texts.contains("91' · TUE 3 MAR · POD 7")) << texts.join("|").toStdString();
+    EXPECT_TRUE(texts.contains("91' · MAR 3, 2026 · POD 7")) << texts.join("|").toStdString();
     const struct {
         const char* key;
         const char* value;

@@ -11,6 +11,7 @@
 #include "app/providers/display_preferences.h"
 #include "app/providers/session_data/player_analytics_providers.h"
 #include "app/theme/kv/kv_theme.h"
+#include "app/utils/date_text.h"
 #include "platform/base/date_format.h"
 #include "platform/base/number_format.h"
 
@@ -59,7 +60,7 @@ public:
         auto* h = new QHBoxLayout(this);
         h->setContentsMargins(0, 10, 0, 10);
         h->setSpacing(12);
-        auto* date = historyText(formatDatePattern(s.date, u"EEE d MMM").toUpper(), historySmallStyle(), KvColor::inkSubtle);
+        auto* date = historyText(formatDate(s.date, DateForm::shortForm), historySmallStyle(), KvColor::inkSubtle);
         date->setFixedWidth(90);
         h->addWidget(date);
         auto* name = historyText(s.name, historyValueStyle(13, 600), KvColor::ink);

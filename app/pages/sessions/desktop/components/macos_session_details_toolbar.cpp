@@ -29,6 +29,7 @@
 #include "app/providers/sessions/session_context_providers.h"
 #include "app/providers/sessions/session_list_providers.h"
 #include "app/theme/kv/kv_theme.h"
+#include "app/utils/date_text.h"
 #include "platform/base/exception_text.h"
 #include "platform/base/task_guard.h"
 
@@ -209,9 +210,7 @@ std::optional<QString> MacOSSessionDetailsToolbar::teamId() const {
 std::optional<QString> MacOSSessionDetailsToolbar::monthYearOf(const SessionModel& session) {
     const std::optional<DateTime>& when = session.start_time ? session.start_time : session.date;
     if (!when) return std::nullopt;
-    static const char* const kMonths[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
-    const DateTime local = when->toLocal();
-    return QString::fromLatin1(kMonths[local.month() - 1]) + QLatin1Char(' ') + QString::number(local.year());
+    return formatMonth(*when).toUpper();
 }
 
 void MacOSSessionDetailsToolbar::fillBreadcrumbs() {

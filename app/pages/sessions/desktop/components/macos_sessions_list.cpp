@@ -8,6 +8,7 @@
 #include "app/pages/sessions/desktop/components/session_figures.h"
 #include "app/theme/kv/kv_theme.h"
 #include "app/theme/kv/theme_manager.h"
+#include "app/utils/date_text.h"
 #include "platform/base/clock.h"
 
 #include <QFocusEvent>
@@ -33,7 +34,6 @@ constexpr int kListEndGap = 32;
 constexpr int kListInset = 24;
 constexpr int kListColumnGap = 14;
 
-const char* const kListMonths[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
 const char* const kListWeekdays[] = {"MON", "TUE", "WED", "THU", "FRI", "SAT", "SUN"};
 
 std::optional<DateTime> listKeyDate(const SessionModel& s) {
@@ -97,7 +97,7 @@ void listChip(QPainter& p, const QRectF& cell, const KvTokens& t, const QString&
 } // namespace
 
 QString SessionMonthGroup::monoLabel() const {
-    return QString::fromLatin1(kListMonths[std::clamp(month.month(), 1, 12) - 1]) + QLatin1Char(' ') + QString::number(month.year());
+    return formatMonth(month).toUpper();
 }
 
 std::vector<SessionMonthGroup> groupSessionsByMonth(const std::vector<SessionModel>& sessions, const DateTime& now) {

@@ -96,7 +96,7 @@ QString playerAnalyticsMinutesLabel(const SessionModel& session, const SessionDa
 
 QString playerAnalyticsContextLine(const SessionModel& session, const SessionDataModel& row) {
     QStringList parts;
-    if (session.date) parts << formatDatePattern(*session.date, u"EEE d MMM");
+    if (session.date) parts << formatDate(*session.date, DateForm::shortForm);
     // The row's player's segments, not every player's copies.
     size_t segments = 0;
     if (session.session_segments)

@@ -5,6 +5,7 @@
 #include "app/models/player_model.h"
 #include "app/models/pod_model.h"
 #include "app/models/session_model.h"
+#include "app/utils/date_text.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -88,17 +89,18 @@ TEST(PlayerAnalyticsFiguresTest, MinutesPbAlertAndContextLine) {
     row.max_speed_ms = 9.305;
     EXPECT_EQ(playerAnalyticsPbAlert(&player, row), QStringLiteral("New top-speed PB"));
 
+    const ScopedDisplayLocale us(QLocale(QLocale::English, QLocale::UnitedStates));
     EXPECT_EQ(playerAnalyticsContextLine(session, SessionDataModel{}), QString());
     session.date = DateTime::local(2026, 3, 3, 9, 0, 0);
     session.session_segments = std::vector<SegmentModel>(2);
     SessionDataModel synced;
     synced.pod_label = QStringLiteral("POD 7");
-    EXPECT_EQ(playerAnalyticsContextLine(session, synced), QStringLiteral("Tue 3 Mar · 2 segments · POD 7"));
+    EXPECT_EQ(playerAnalyticsContextLine(session, synced), QStringLiteral("Mar 3, 2026 · 2 segments · POD 7"));
     auto pod = std::make_shared<PodModel>();
     pod->name = QStringLiteral("Blue 3");
     synced.pod = pod;
     session.session_segments = std::vector<SegmentModel>(1);
-    EXPECT_EQ(playerAnalyticsContextLine(session, synced), QStringLiteral("Tue 3 Mar · 1 segment · Blue 3"));
+    EXPECT_EQ(playerAnalyticsContextLine(session, synced), QStringLiteral("Mar 3, 2026 · 1 segment · Blue 3"));
     // Only the row's player's segments count: his copies stand for the session-wide ones.
     const auto seg = [](std::optional<QString> player) {
         SegmentModel m;
@@ -109,8 +111,8 @@ TEST(PlayerAnalyticsFiguresTest, MinutesPbAlertAndContextLine) {
     synced.pod.reset();
     synced.pod_label.reset();
     const std::pair<std::optional<QString>, QString> counts[] = {
-        {QStringLiteral("p1"), QStringLiteral("Tue 3 Mar · 2 segments")},
-        {QStringLiteral("p3"), QStringLiteral("Tue 3 Mar · 2 segments")}, // only the session-wide ones
+        {QStringLiteral("p1"), QStringLiteral("Mar 3, 2026 · 2 segments")},
+        {QStringLiteral("p3"), QStringLiteral("Mar 3, 2026 · 2 segments")}, // only the session-wide ones
     };
     for (const auto& [player, line] : counts) {
         synced.player_id = player;
@@ -118,7 +120,7 @@ TEST(PlayerAnalyticsFiguresTest, MinutesPbAlertAndContextLine) {
     }
     session.session_segments = std::vector<SegmentModel>{seg(std::nullopt), seg("p2")};
     synced.player_id = QStringLiteral("p2");
-    EXPECT_EQ(playerAnalyticsContextLine(session, synced), QStringLiteral("Tue 3 Mar · 1 segment"));
+    EXPECT_EQ(playerAnalyticsContextLine(session, synced), QStringLiteral("Mar 3, 2026 · 1 segment"));
 
     session.activity = QStringLiteral("MATCH");
     EXPECT_EQ(playerAnalyticsSessionTypeLabel(session), QStringLiteral("Match"));
