@@ -199,7 +199,7 @@ TEST_F(PerformancePanelsTest, LastSessionCardFiguresAndClick) {
     EXPECT_EQ(plain->dateText(), QString());
     QTest::mouseClick(plain, Qt::LeftButton);
     EXPECT_EQ(opened.size(), 1);
-    EXPECT_EQ(plain->figures(), (QStringList{"DISTANCE=—", "INTENSITY=—", "MAX SPEED=—"}));
+    EXPECT_EQ(plain->figures(), (QStringList{"DISTANCE=—", "DISTANCE PER MIN=—", "MAX SPEED=—"}));
 }
 
 TEST(SessionHistory, TileTexts) {
