@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace kv {
 namespace {
 
@@ -127,6 +129,15 @@ TEST(AnalyticsSpeedCard, FiguresBadgesAndTheNinetyRow) {
         EXPECT_EQ(speedNinetyValue(f), QString::fromUtf8(c.value)) << c.what;
     }
     EXPECT_EQ(speedStatusBadge(SpeedFigures::of(row(88, 0, 12))).glyph, AnalyticsGlyphs::minusCircle);
+    // With the player's best the share is the row's top speed over it, whatever the row stored.
+    for (const auto& [top, best, share, badge] : std::vector<std::tuple<std::optional<double>, double, std::optional<double>, const char*>>{
+             {7.5, 8.0, 93.75, "REACHED 90% PB"}, {6.0, 8.0, 75.0, "BELOW 90% PB"}, {std::nullopt, 8.0, std::nullopt, "NO PERSONAL BEST YET"}}) {
+        SessionDataModel r = row(105, 1, std::nullopt);
+        r.max_speed_ms = top;
+        const SpeedFigures f = SpeedFigures::of(r, best);
+        EXPECT_EQ(f.percentage, share);
+        EXPECT_EQ(speedStatusBadge(f).text, QLatin1String(badge));
+    }
 }
 
 TEST(AnalyticsSpeedCard, APercentageAbove100StaysInsideTheBand) {

@@ -1,4 +1,5 @@
 #include "app/components/analytics/analytics_distance_card.h"
+#include "app/config/metric_catalog.h"
 
 #include "app/components/analytics/analytics_parts.h"
 #include "app/components/analytics/metric_row.h"
@@ -45,7 +46,7 @@ std::vector<DistanceTile> distanceTiles(const SessionDataModel& r, DistanceUnit 
     const QString perMin = QStringLiteral(" m/min"), pct = QStringLiteral("%");
     return {
         {QStringLiteral("Total Distance"), analyticsDistanceText(unit, r.total_distance_m), QStringLiteral("total_distance_m")},
-        {QStringLiteral("Distance/Min"), fixed(r.distance_per_min, perMin), QStringLiteral("distance_per_min")},
+        {metricDef(QStringLiteral("distance_per_min")).label, fixed(r.distance_per_min, perMin), QStringLiteral("distance_per_min")},
         {QStringLiteral("HMLD"), analyticsDistanceText(unit, r.hmld_distance_m), QStringLiteral("hmld_distance_m")},
         {QStringLiteral("HMLD %"), fixed(r.hmld_percentage, pct), QStringLiteral("hmld_percentage")},
         {QStringLiteral("HMLD/Min"), fixed(r.hmld_per_min, perMin), QStringLiteral("hmld_per_min")},

@@ -186,14 +186,18 @@ std::vector<ImpactBand> impactSeverityBands(const std::optional<Json>& map) {
     return out;
 }
 
-LoadMiniGauge::LoadMiniGauge(QString label, std::optional<double> value, KvColor color, QWidget* parent)
-    : KvWidget(parent), label_(std::move(label)), value_(value), color_(color) {
+LoadMiniGauge::LoadMiniGauge(QString label, std::optional<double> value, KvColor color, const MetricColumnDef* metric, QWidget* parent)
+    : KvWidget(parent), label_(std::move(label)), value_(value), color_(color), metric_(metric) {
     setAccessibleDescription(label_ + QStringLiteral(": ") +
-                             (value_ ? QString::number(std::llround(*value_)) : QStringLiteral("not measured")));
+                             (value_ ? (centreText() + QLatin1Char(' ') + unitText()).trimmed() : QStringLiteral("not measured")));
     setFixedSize(sizeHint());
 }
 double LoadMiniGauge::fraction() const { return std::clamp(value_.value_or(0.0) / 100.0, 0.0, 1.0); }
-QString LoadMiniGauge::centreText() const { return value_ ? toStringAsFixed(*value_, 0) : QStringLiteral("\u2014"); }
+QString LoadMiniGauge::centreText() const {
+    if (!value_) return QStringLiteral("\u2014");
+    return metric_ ? metricFigure(*metric_, *value_, {}) : toStringAsFixed(*value_, 0);
+}
+QString LoadMiniGauge::unitText() const { return metric_ && value_ ? metricUnit(*metric_, {}) : QString(); }
 
 void LoadMiniGauge::paintEvent(QPaintEvent*) {
     QPainter p(this);
@@ -208,7 +212,13 @@ void LoadMiniGauge::paintEvent(QPaintEvent*) {
     }
     p.setFont(AnalyticsText::barlow(16, 800).font());
     p.setPen(t.readable(t.ink, t.surface));
-    p.drawText(ring, Qt::AlignCenter, centreText());
+    const QString unit = unitText();
+    p.drawText(unit.isEmpty() ? ring : ring.adjusted(0, 0, 0, -10), Qt::AlignCenter, centreText());
+    if (!unit.isEmpty()) {
+        p.setFont(AnalyticsText::overline(8).font());
+        p.setPen(t.readable(t.inkSubtle, t.surface));
+        p.drawText(ring.adjusted(0, 26, 0, -8), Qt::AlignHCenter | Qt::AlignTop, unit);
+    }
     p.setFont(AnalyticsText::overline(9).font());
     p.setPen(t.readable(t.inkSubtle, t.surface));
     p.drawText(QRectF(0, 66, width(), 22), Qt::AlignCenter, label_);
@@ -227,12 +237,13 @@ AnalyticsLoadCard::AnalyticsLoadCard(ProviderContainer& container, SessionDataMo
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
     auto* gauges = new QHBoxLayout;
-    const auto gauge = [&](const QString& label, std::optional<double> v, KvColor c, const char* name) {
-        auto* g = new LoadMiniGauge(label, v, c, summary);
+    const auto gauge = [&](const QString& label, std::optional<double> v, KvColor c, const char* name, const MetricColumnDef* metric = nullptr) {
+        auto* g = new LoadMiniGauge(label, v, c, metric, summary);
         g->setObjectName(QString::fromLatin1(name));
         gauges->addWidget(g, 1, Qt::AlignHCenter);
     };
-    gauge(metricDef(QStringLiteral("load_score")).label.toUpper(), r.load_score.value_or(0.0), loadGaugeColor(r.load_score), "loadGauge");
+    const MetricColumnDef& loadScoreMetric = metricDef(QStringLiteral("load_score"));
+    gauge(loadScoreMetric.label.toUpper(), r.load_score.value_or(0.0), loadGaugeColor(r.load_score), "loadGauge", &loadScoreMetric);
     gauge(QStringLiteral("FATIGUE"), r.fatigue_index, fatigueGaugeColor(r.fatigue_index), "fatigueGauge");
     gauge(QStringLiteral("RECOVERY"), r.recovery_score, recoveryGaugeColor(r.recovery_score), "recoveryGauge");
     column->addLayout(gauges);

@@ -5,6 +5,8 @@
 
 namespace kv {
 
+struct MetricColumnDef;
+
 // The card's own readiness from fatigue and recovery: "Ready", "Moderate", "Fatigued" or "Unknown".
 QString loadReadinessStatus(std::optional<double> fatigue, std::optional<double> recovery);
 // The colour of a readiness status (any letter case); inkSubtle for anything unknown.
@@ -41,9 +43,13 @@ private:
 class LoadMiniGauge : public KvWidget {
     Q_OBJECT
 public:
-    LoadMiniGauge(QString label, std::optional<double> value, KvColor color, QWidget* parent = nullptr);
+    // With a catalogue metric the centre reads its figure at the catalogue's rounding, its unit
+    // beneath; without one, whole numbers.
+    LoadMiniGauge(QString label, std::optional<double> value, KvColor color, const MetricColumnDef* metric = nullptr,
+                  QWidget* parent = nullptr);
     double fraction() const;
     QString centreText() const;
+    QString unitText() const;
     KvColor color() const { return color_; }
     QSize sizeHint() const override { return {72, 92}; }
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -55,6 +61,7 @@ private:
     QString label_;
     std::optional<double> value_;
     KvColor color_;
+    const MetricColumnDef* metric_;
 };
 
 } // namespace kv

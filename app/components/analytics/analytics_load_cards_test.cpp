@@ -66,7 +66,8 @@ TEST(AnalyticsLoadCard, GaugesRowsAndTheContactBlock) {
     w.setDensity(AnalyticsDensity::advanced);
     auto* bare = w.window.add(new AnalyticsLoadCard(w.container, SessionDataModel{.fatigue_index = 20, .recovery_score = 80, .impact_count = 4}));
     auto* load = bare->findChild<LoadMiniGauge*>(QStringLiteral("loadGauge"));
-    EXPECT_EQ(load->centreText(), QStringLiteral("0"));
+    EXPECT_EQ(load->centreText(), QStringLiteral("0.0"));
+    EXPECT_EQ(load->unitText(), QStringLiteral("AU"));
     auto* fatigue = bare->findChild<LoadMiniGauge*>(QStringLiteral("fatigueGauge"));
     EXPECT_EQ(fatigue->accessibleDescription(), QStringLiteral("FATIGUE: 20"));
     EXPECT_EQ(labelText(bare, QStringLiteral("readinessText")), QStringLiteral("READY"));
@@ -81,9 +82,10 @@ TEST(AnalyticsLoadCard, GaugesRowsAndTheContactBlock) {
                                       .impact_zone_distribution = Json{{"3 - 5 G", {{"count", 5}}}}, .collision_load = 41.6}));
     auto* gauge = full->findChild<LoadMiniGauge*>(QStringLiteral("loadGauge"));
     EXPECT_EQ(gauge->fraction(), 1.0);
-    EXPECT_EQ(gauge->centreText(), QStringLiteral("130"));
-    // The ring is the load score and says so; the player load beside it is the other metric, with its unit.
-    EXPECT_EQ(gauge->accessibleDescription(), QStringLiteral("LOAD SCORE: 130"));
+    EXPECT_EQ(gauge->centreText(), QStringLiteral("130.0"));
+    // The ring is the load score and says so, at the rows' rounding and with their unit; the
+    // player load beside it is the other metric, with its unit.
+    EXPECT_EQ(gauge->accessibleDescription(), QStringLiteral("LOAD SCORE: 130.0 AU"));
     EXPECT_EQ(rowLabelled(full, QStringLiteral("Load Score"))->value(), QStringLiteral("130.0 AU"));
     EXPECT_EQ(rowLabelled(full, QStringLiteral("Player Load"))->value(), QStringLiteral("12.7 AU"));
     EXPECT_EQ(full->findChild<LoadMiniGauge*>(QStringLiteral("fatigueGauge"))->accessibleDescription(), QStringLiteral("FATIGUE: not measured"));

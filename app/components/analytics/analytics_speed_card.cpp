@@ -6,6 +6,7 @@
 #include "app/components/radial_gauge.h"
 #include "app/design_system/kv_paint.h"
 #include "app/providers/display_preferences.h"
+#include "app/providers/player_performance/player_performance_provider.h"
 #include "app/models/load_management/personal_best_guard.h"
 #include "platform/base/number_format.h"
 
@@ -19,10 +20,15 @@
 
 namespace kv {
 
-SpeedFigures SpeedFigures::of(const SessionDataModel& row) {
+SpeedFigures SpeedFigures::of(const SessionDataModel& row, std::optional<double> personalBestMs) {
     SpeedFigures f;
-    if (row.personal_max_percentage && *row.personal_max_percentage > 0) f.percentage = row.personal_max_percentage;
-    f.reached = row.above_90_percent_max.value_or(0) >= 1;
+    if (personalBestMs && *personalBestMs > 0) {
+        if (row.max_speed_ms && *row.max_speed_ms > 0) f.percentage = *row.max_speed_ms / *personalBestMs * 100.0;
+        f.reached = f.percentage && *f.percentage >= 90.0;
+    } else {
+        if (row.personal_max_percentage && *row.personal_max_percentage > 0) f.percentage = row.personal_max_percentage;
+        f.reached = row.above_90_percent_max.value_or(0) >= 1;
+    }
     f.seconds = row.seconds_above_90_percent_max;
     f.flagged = PersonalBestGuard::isFlagged(row);
     return f;
@@ -134,12 +140,13 @@ AnalyticsSpeedCard::AnalyticsSpeedCard(ProviderContainer& container, SessionData
       row_(std::move(row)) {
     setObjectName(QStringLiteral("speedCard"));
     unit_ = container.listen(speedUnitProvider, [this](const SpeedUnit&) { rebuild(); });
+    if (row_.player_id) bests_ = container.listen(playerPersonalBestsProvider(*row_.player_id), [this](const auto&) { rebuild(); });
     rebuild();
 }
 
 void AnalyticsSpeedCard::rebuild() {
     const SpeedUnit unit = container().read(speedUnitProvider);
-    const SpeedFigures f = SpeedFigures::of(row_);
+    const SpeedFigures f = SpeedFigures::of(row_, row_.player_id ? personalBestTopSpeed(container(), *row_.player_id) : std::nullopt);
     const QString speed = row_.max_speed_ms ? formatSpeedWithUnit(unit, *row_.max_speed_ms) : QStringLiteral("\u2014");
 
     auto* summary = new QWidget;

@@ -12,7 +12,9 @@ struct SpeedFigures {
     bool reached = false;             // reached 90 % of the personal best
     std::optional<int64_t> seconds;   // above 90 % of the personal best
     bool flagged = false;             // the top speed was held back as a GPS artefact
-    static SpeedFigures of(const SessionDataModel& row);
+    // With the player's best top speed (m/s, from the personal bests) the share is the row's top
+    // speed over it and 90 % is reached at 90; without one, the row's stored share and flag.
+    static SpeedFigures of(const SessionDataModel& row, std::optional<double> personalBestMs = std::nullopt);
 };
 
 struct SpeedStatusBadge {
@@ -41,7 +43,7 @@ public:
 private:
     void rebuild();
     SessionDataModel row_;
-    ProviderSubscription unit_;
+    ProviderSubscription unit_, bests_;
 };
 
 // The band of the detail: a red-amber-green bar, the marker at P (its label the true P) and the

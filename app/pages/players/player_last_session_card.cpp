@@ -232,7 +232,7 @@ void PlayerLastSessionCard::rebuild() {
         return v ? metricText(m, *v, units, wholeMetres(m)) : lastDash();
     };
     stat(QStringLiteral("Distance"), text("total_distance_m", row_.total_distance_m));
-    stat(QStringLiteral("Intensity"), text("distance_per_min", row_.distance_per_min));
+    stat(metricDef(QStringLiteral("distance_per_min")).label, text("distance_per_min", row_.distance_per_min));
     stat(QStringLiteral("Max speed"), text("max_speed_ms", row_.max_speed_ms));
     if (row_.time_on_pitch_seconds) stat(QStringLiteral("On pitch"), LastSessionText::onPitch(*row_.time_on_pitch_seconds));
     for (const auto& [label, value] : LastSessionText::sportSpecific(row_)) stat(label, value);

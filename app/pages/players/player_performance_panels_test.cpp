@@ -181,7 +181,7 @@ TEST_F(PerformancePanelsTest, LastSessionCardFiguresAndClick) {
     open(host, 420, 700);
     EXPECT_EQ(card->dateText(), QStringLiteral("Mar 5, 2026"));
     EXPECT_EQ(card->gpsText(), QStringLiteral("GPS 72%"));
-    EXPECT_EQ(card->figures(), (QStringList{"DISTANCE=5432 m", "INTENSITY=101.6 m/min", "MAX SPEED=29.2 km/h", "ON PITCH=2 min", "IMPACTS=14"}));
+    EXPECT_EQ(card->figures(), (QStringList{"DISTANCE=5432 m", "DISTANCE PER MIN=101.6 m/min", "MAX SPEED=29.2 km/h", "ON PITCH=2 min", "IMPACTS=14"}));
     EXPECT_EQ(card->zoneLegend(), QStringLiteral("Z1 55%  ·  Z2 37%  ·  Z3 8%"));
     runTask(c->notifier(distanceUnitProvider).set(DistanceUnit::kilometers));
     settle(3);
@@ -199,7 +199,7 @@ TEST_F(PerformancePanelsTest, LastSessionCardFiguresAndClick) {
     EXPECT_EQ(plain->dateText(), QString());
     QTest::mouseClick(plain, Qt::LeftButton);
     EXPECT_EQ(opened.size(), 1);
-    EXPECT_EQ(plain->figures(), (QStringList{"DISTANCE=—", "INTENSITY=—", "MAX SPEED=—"}));
+    EXPECT_EQ(plain->figures(), (QStringList{"DISTANCE=—", "DISTANCE PER MIN=—", "MAX SPEED=—"}));
 }
 
 TEST(SessionHistory, TileTexts) {

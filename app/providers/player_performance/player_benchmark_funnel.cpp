@@ -1,5 +1,6 @@
 #include "app/providers/player_performance/player_benchmark_funnel.h"
 
+#include "app/config/metric_catalog.h"
 #include "app/models/load_management/analytics_aggregation.h"
 #include "platform/base/number_format.h"
 
@@ -67,7 +68,8 @@ const std::vector<PeerMetricSpec>& peerMetricSpecs() {
         {QStringLiteral("Top speed"), QStringLiteral("m/s"), 1, &specMaxSpeed, QStringLiteral("max_speed_ms")},
         {QStringLiteral("Distance / min"), QStringLiteral("m/min"), 0, &specDistancePerMin, QStringLiteral("distance_per_min")},
         {QStringLiteral("Distance / session"), QStringLiteral("m"), 0, &specDistance, QStringLiteral("total_distance_m")},
-        {QStringLiteral("Load"), QString(), 0, &specLoad, QStringLiteral("load_score")},
+        // Named and rounded as the catalogue's load score, with its unit.
+        {QStringLiteral("Load score"), metricDef(QStringLiteral("load_score")).unit, 1, &specLoad, QStringLiteral("load_score")},
         {QStringLiteral("HMLD / session"), QStringLiteral("m"), 0, &specHmld, QStringLiteral("hmld_distance_m")},
         {QStringLiteral("HSR / session"), QStringLiteral("m"), 0, &specHsr, QStringLiteral("hsr_distance_m")},
         {QStringLiteral("Sprint / session"), QStringLiteral("m"), 0, &specSprint, QStringLiteral("sprint_distance_m")},

@@ -115,6 +115,11 @@ TEST(PeerBenchmarkFunnel, Percentiles) {
     ASSERT_TRUE(cmp);
     EXPECT_EQ(cmp->playerCount, 3);
     EXPECT_EQ(cmp->rows[0], (MetricComparison{QStringLiteral("Top speed"), 10.0, 9.0, QStringLiteral("m/s"), 1, 100}));
+    // The load row names its metric and carries its unit, at one decimal.
+    const auto load = buildPeerMetricComparisons({{QStringLiteral("a"), {}, {}, {}, 3.0}, {QStringLiteral("b"), {}, {}, {}, 5.0}, {me, {}, {}, {}, 4.0}},
+                                                 me, {peerMetricSpecs()[3]});
+    ASSERT_TRUE(load);
+    EXPECT_EQ(load->rows[0], (MetricComparison{QStringLiteral("Load score"), 4.0, 4.0, QStringLiteral("AU"), 1, 50}));
     // Loads all 0: no row, so no comparison.
     EXPECT_FALSE(buildPeerMetricComparisons({{QStringLiteral("a"), {}, {}, {}, 0.0}, {me, {}, {}, {}, 0.0}, {QStringLiteral("c"), {}, {}, {}, 0.0}},
                                             me, {peerMetricSpecs()[3]}));

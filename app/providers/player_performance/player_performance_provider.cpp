@@ -246,6 +246,12 @@ const FutureProviderFamily<std::vector<ACWRDataPoint>, QString> playerACWRHistor
 const FutureProviderFamily<PersonalBests, QString> playerPersonalBestsProvider(QStringLiteral("playerPersonalBestsProvider"),
                                                                                &personalBestsLoad);
 
+std::optional<double> personalBestTopSpeed(ProviderContainer& container, const QString& playerId) {
+    const PersonalBests* bests = container.read(playerPersonalBestsProvider(playerId)).valueOrNull();
+    if (!bests || bests->maxSpeed <= 0) return std::nullopt;
+    return bests->maxSpeed;
+}
+
 void reloadPlayerPerformance(ProviderContainer* container, QString playerId) {
     container->invalidate(playerPerformanceProvider(playerId));
     container->invalidate(playerPersonalBestsProvider(playerId));

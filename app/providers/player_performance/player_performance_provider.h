@@ -102,6 +102,9 @@ extern const FutureProviderFamily<PlayerPerformance, QString> playerPerformanceP
 extern const FutureProviderFamily<std::vector<ACWRDataPoint>, QString> playerACWRHistoryProvider;
 // The personal bests over up to 1000 rows in the chosen playing category.
 extern const FutureProviderFamily<PersonalBests, QString> playerPersonalBestsProvider;
+// The top-speed best of that holder (m/s): none while it loads or fails, or while the best is 0.
+// Every page that shows the player's best top speed, or a share of it, reads it here.
+std::optional<double> personalBestTopSpeed(ProviderContainer& container, const QString& playerId);
 
 // The performance page's figures of the player read afresh: performance, bests, ACWR, sessions,
 // load, return to play and the comparisons; a failed player load (and a failed roster behind it)

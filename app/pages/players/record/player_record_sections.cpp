@@ -10,6 +10,7 @@
 #include "app/models/user_model.h"
 #include "app/pages/teams/details/team_details_texts.h"
 #include "app/providers/player_performance/player_cohort_comparison_provider.h"
+#include "app/providers/player_performance/player_performance_provider.h"
 #include "app/providers/display_preferences.h"
 #include "app/providers/teams/manage_player_teams_provider.h"
 #include "app/theme/kv/kv_theme.h"
@@ -501,7 +502,8 @@ void MacOSPlayerProfilePanel::paintEvent(QPaintEvent*) {
 
 // ---- stats section --------------------------------------------------------------------------
 
-std::vector<PlayerStatCard> MacOSPlayerStatsSection::cards(const PlayerModel& p, MetricUnits units, const QWidget* context) {
+std::vector<PlayerStatCard> MacOSPlayerStatsSection::cards(const PlayerModel& p, std::optional<double> topSpeedMs, MetricUnits units,
+                                                           const QWidget* context) {
     const QString dash = QStringLiteral("—");
     const auto text = [&](const char* key, const std::optional<double>& v) {
         const MetricColumnDef& m = metricDef(QLatin1String(key));
@@ -511,7 +513,7 @@ std::vector<PlayerStatCard> MacOSPlayerStatsSection::cards(const PlayerModel& p,
     std::vector<PlayerStatCard> out;
     out.push_back({QStringLiteral("Weight"), p.weight_kg ? toStringAsFixed(*p.weight_kg, 0) + QStringLiteral(" kg") : dash, std::nullopt,
                    KvColor::accent, std::nullopt, KvIcon::material(MaterialIcons::fitnessCenter)});
-    out.push_back({QStringLiteral("Top Speed"), text("max_speed_ms", p.personal_max_speed_ms),
+    out.push_back({QStringLiteral("Top Speed"), text("max_speed_ms", topSpeedMs),
                    std::nullopt, KvColor::blue, std::nullopt, DesktopIcons::speedometer()});
     out.push_back({QStringLiteral("HMLD (7d)"), text("hmld_distance_m", hmldWeek), QStringLiteral("HMLD avg × 7"),
                    KvColor::accent, std::nullopt, KvIcon::material(MaterialIcons::directionsRun)});
@@ -543,6 +545,7 @@ MacOSPlayerStatsSection::MacOSPlayerStatsSection(ProviderContainer& container, P
     v->addWidget(grid_);
     watches_.push_back(container_.listen(speedUnitProvider, [this](const auto&) { fill(); }));
     watches_.push_back(container_.listen(distanceUnitProvider, [this](const auto&) { fill(); }));
+    if (player_.id) watches_.push_back(container_.listen(playerPersonalBestsProvider(*player_.id), [this](const auto&) { fill(); }));
     fill();
     setCollapsed(collapsed);
 }
@@ -557,7 +560,9 @@ void MacOSPlayerStatsSection::fill() {
         delete item->widget();
         delete item;
     }
-    shown_ = cards(player_, {container_.read(distanceUnitProvider), container_.read(speedUnitProvider)}, this);
+    // The top speed is the personal best over his rows, as on the history and the performance page.
+    const std::optional<double> topSpeed = player_.id ? personalBestTopSpeed(container_, *player_.id) : std::nullopt;
+    shown_ = cards(player_, topSpeed, {container_.read(distanceUnitProvider), container_.read(speedUnitProvider)}, this);
     g->addWidget(recordDivider(grid_));
     for (size_t i = 0; i + 1 < shown_.size(); i += 2)
         g->addWidget(recordCardPair(new RecordStatCard(shown_[i], 1, grid_), new RecordStatCard(shown_[i + 1], 1, grid_), grid_));

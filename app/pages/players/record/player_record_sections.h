@@ -126,7 +126,9 @@ public:
     MacOSPlayerStatsSection(ProviderContainer& container, PlayerModel player, bool collapsed, std::function<void()> onToggle,
                             QWidget* parent = nullptr);
     ~MacOSPlayerStatsSection() override;
-    static std::vector<PlayerStatCard> cards(const PlayerModel& player, MetricUnits units, const QWidget* context);
+    // The top speed is the player's best over his session rows, in m/s (none shows a dash).
+    static std::vector<PlayerStatCard> cards(const PlayerModel& player, std::optional<double> topSpeedMs, MetricUnits units,
+                                             const QWidget* context);
     const std::vector<PlayerStatCard>& shownCards() const { return shown_; }
     RecordCollapsibleHeader* header() const { return header_; }
     void setCollapsed(bool collapsed);

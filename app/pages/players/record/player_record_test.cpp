@@ -19,6 +19,7 @@
 #include "app/theme/kv/kv_tokens.h"
 
 #include <QTest>
+#include <tuple>
 
 namespace kv {
 namespace {
@@ -41,7 +42,6 @@ TEST(RecordSections, StatsCards) {
     QWidget context;
     PlayerModel p;
     p.weight_kg = 72.5;
-    p.personal_max_speed_ms = 8.0;
     p.hmld_7d_avg = 200;
     p.total_distance_m = 12345;
     p.session_count = 4;
@@ -49,7 +49,7 @@ TEST(RecordSections, StatsCards) {
     p.load_risk_level = QStringLiteral("ELEVATED_RISK");
     auto values = [&](const PlayerModel& m, MetricUnits units = {DistanceUnit::kilometers, SpeedUnit::kmh}) {
         QStringList out;
-        for (const PlayerStatCard& c : MacOSPlayerStatsSection::cards(m, units, &context))
+        for (const PlayerStatCard& c : MacOSPlayerStatsSection::cards(m, m.hmld_7d_avg == 200 ? std::optional(8.0) : std::nullopt, units, &context))
             out << c.label + "=" + c.value + (c.subtitle ? "|" + *c.subtitle : QString());
         return out;
     };
@@ -58,12 +58,12 @@ TEST(RecordSections, StatsCards) {
     // Every distance and the speed follow the chosen units.
     EXPECT_EQ(values(p, {DistanceUnit::meters, SpeedUnit::ms}).mid(1, 3),
               (QStringList{"Top Speed=8.0 m/s", "HMLD (7d)=1400 m|HMLD avg × 7", "Distance (All)=12345 m"}));
-    EXPECT_EQ(MacOSPlayerStatsSection::cards(p, {}, &context)[5].valueColor, KvRisk::colorFor(&context, 1.42));
+    EXPECT_EQ(MacOSPlayerStatsSection::cards(p, 8.0, {}, &context)[5].valueColor, KvRisk::colorFor(&context, 1.42));
     PlayerModel q;
     q.hmld_7d_avg = 100;
     q.acwr_current = 0;
     EXPECT_EQ(values(q), (QStringList{"Weight=—", "Top Speed=—", "HMLD (7d)=0.70 km|HMLD avg × 7", "Distance (All)=—", "Sessions=—", "ACWR=0.00"}));
-    EXPECT_EQ(MacOSPlayerStatsSection::cards(q, {}, &context)[5].valueColor, KvRisk::colorFor(&context, 0.0));
+    EXPECT_EQ(MacOSPlayerStatsSection::cards(q, std::nullopt, {}, &context)[5].valueColor, KvRisk::colorFor(&context, 0.0));
 }
 
 TEST(RecordSections, InfoAndTeamSections) {
@@ -228,6 +228,24 @@ TEST_F(RecordPageTest, TabsAreBuiltOnceAndKeepTheirFlags) {
     EXPECT_EQ(pushed.value(1), QString::fromStdString("/players/" + kTama + "/performance"));
     static_cast<KvButtonBase*>(page->backButton())->activate();
     EXPECT_EQ(backs, 1);
+}
+
+// Player Stats' top speed is the best over his session rows, as the personal bests read it; the
+// speed stored on the player's own row (here faster than any session) does not count.
+TEST_F(RecordPageTest, PlayerStatsTopSpeedIsThePersonalBestOverHisRows) {
+    for (const auto& [session, day, speed] : std::vector<std::tuple<std::string, std::string, double>>{
+             {"9c000000-0000-4000-8000-0000000000f1", "2026-12-11", 8.0}, {"9c000000-0000-4000-8000-0000000000f2", "2026-12-16", 7.5}}) {
+        insertRow("sessions", {{"id", session}, {"name", "Pressing"}, {"user_id", coachA}, {"date", day + "T10:00:00Z"}});
+        insertRow("session_data", {{"session_id", session}, {"player_id", kTama}, {"max_speed_ms", speed}, {"total_distance_m", 5000}});
+    }
+    PlayerModel player = tama();
+    player.personal_max_speed_ms = 8.2;
+    test::runTask(c->notifier(speedUnitProvider).set(SpeedUnit::kmh));
+    auto* stats = open(new MacOSPlayerStatsSection(*c, player, false, {}));
+    const auto topSpeed = [&] { return stats->shownCards().at(1).value; };
+    ASSERT_TRUE(test::waitUntil([&] { return topSpeed() != QStringLiteral("—"); }, 15000));
+    EXPECT_EQ(topSpeed(), QStringLiteral("28.8 km/h"));
+    EXPECT_EQ(personalBestTopSpeed(*c, player.id.value_or(QString())), 8.0);
 }
 
 TEST_F(RecordPageTest, AfterEditTheHeaderShowsTheReloadedRecord) {

@@ -3,6 +3,8 @@
 #include "app/pages/sessions/desktop/macos_player_analytics_page.h"
 
 #include "app/components/analytics/analytics_momentum_card.h"
+#include "app/components/analytics/analytics_speed_card.h"
+#include "app/components/analytics/metric_row.h"
 #include "app/components/analytics/analytics_sprint_run_card.h"
 #include "app/components/analytics/analytics_test_support.h"
 #include "app/components/analytics/sport_specific_section.h"
@@ -247,18 +249,32 @@ TEST_F(PlayerAnalyticsPageTest, SegmentChipsSelectAndShowFullSessionReturns) {
     ASSERT_TRUE(test::waitUntil([&] { return page->selectedSegmentChip() == "FULL SESSION"; }, 15000));
 }
 
-// A row with no share of a personal best has no difference against one, though the player has a
-// stored best: the headline reads the best as the speed card does ("NO PERSONAL BEST YET").
-TEST_F(PlayerAnalyticsPageTest, VsPbShowsNoDifferenceWhereTheSpeedCardHasNoBest) {
+// A row with no stored share of a best still has one: the headline and the speed card both take
+// the personal bests over the player's rows, as the record and performance pages list them.
+TEST_F(PlayerAnalyticsPageTest, VsPbAndTheSpeedCardReadThePersonalBestsOverHisRows) {
     using V = MacOSPlayerAnalyticsPage::View;
     addRow(playerA1, {{"total_distance_m", 6000}, {"max_speed_ms", 8.4}});
+    insertRow("sessions", {{"id", sessionB}, {"name", "Friday"}, {"user_id", coachA}, {"activity", "training"}, {"date", "2026-02-24T09:00:00Z"}});
+    insertRow("session_players", {{"session_id", sessionB}, {"player_id", playerA1}});
+    insertRow("session_data", {{"session_id", sessionB}, {"player_id", playerA1}, {"full_or_drill", "FULL"}, {"max_speed_ms", 8.8}});
+    test::runTask(c->notifier(playerAnalyticsUIProvider).setDensity(AnalyticsDensity::advanced));
     open(sessionA, playerA1);
     ASSERT_TRUE(waitForView(V::content));
     ASSERT_TRUE(test::waitUntil([&] { return page->heroStrip() != nullptr; }, 15000));
     QTest::mouseClick(page->toolbar()->comparisonChips()->segment("VS PB"), Qt::LeftButton);
-    ASSERT_TRUE(test::waitUntil([&] { return page->heroStrip()->summaryText() == "COMPARISONS: PB"; }));
-    test::settle(3);
-    EXPECT_EQ(page->heroStrip()->tile("speed")->deltaText(), "");
+    // 8.4 of the best 8.8 m/s.
+    ASSERT_TRUE(test::waitUntil([&] { return page->heroStrip()->tile("speed")->deltaText() == "-4.5%"; }, 15000))
+        << page->heroStrip()->tile("speed")->deltaText().toStdString();
+    EXPECT_EQ(page->heroStrip()->tile("speed")->deltaLabel(), QStringLiteral("vs pb"));
+    const auto share = [&] {
+        auto* speed = page->tabBody() ? page->tabBody()->findChild<AnalyticsSpeedCard*>() : nullptr;
+        auto* row = speed ? speed->findChild<MetricRow*>(QStringLiteral("row:% of Personal Max")) : nullptr;
+        return row ? row->value() : QString();
+    };
+    ASSERT_TRUE(test::waitUntil([&] { return share() == "95.5%"; }, 15000)) << share().toStdString();
+    auto* badge = page->tabBody()->findChild<AnalyticsSpeedCard*>()->findChild<KvLabel*>(QStringLiteral("speedBadgeText"));
+    ASSERT_NE(badge, nullptr);
+    EXPECT_EQ(badge->text(), QStringLiteral("REACHED 90% PB"));
 }
 
 TEST_F(PlayerAnalyticsPageTest, HeadlineFiguresFollowTheComparisonAndTeamMeansSkipMissingValues) {
@@ -296,11 +312,12 @@ TEST_F(PlayerAnalyticsPageTest, HeadlineFiguresFollowTheComparisonAndTeamMeansSk
     }
     EXPECT_EQ(hero->tile("sprints")->deltaColor(), KvTokens::of(page).readable(KvTokens::of(page).green, hero->tile("sprints")->fillColor()));
 
-    // VS PB: the top speed's share of the best the speed card shows.
+    // VS PB: the top speed's share of the best the speed card shows, the best over her rows (this
+    // session's), not the share stored when it was processed.
     MacOSAnalyticsToolbar* toolbar = page->toolbar();
     QTest::mouseClick(toolbar->comparisonChips()->segment("VS PB"), Qt::LeftButton);
     EXPECT_EQ(ui().comparisonModes, (std::set<ComparisonType>{ComparisonType::personalHistory}));
-    ASSERT_TRUE(test::waitUntil([&] { return page->heroStrip()->tile("speed")->deltaText() == "+5.0%"; }))
+    ASSERT_TRUE(test::waitUntil([&] { return page->heroStrip()->tile("speed")->deltaText() == "+0.0%"; }))
         << page->heroStrip()->tile("speed")->deltaText().toStdString() << " " << page->heroStrip()->summaryText().toStdString();
     EXPECT_EQ(page->heroStrip()->tile("speed")->deltaLabel(), QStringLiteral("vs pb"));
     EXPECT_EQ(page->heroStrip()->tile("distance")->deltaText(), "");

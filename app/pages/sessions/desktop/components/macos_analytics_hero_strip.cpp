@@ -6,6 +6,7 @@
 #include "app/design_system/kv_text.h"
 #include "app/models/display_units.h"
 #include "app/providers/display_preferences.h"
+#include "app/providers/player_performance/player_performance_provider.h"
 #include "app/providers/session_data/player_analytics_providers.h"
 #include "app/theme/kv/kv_theme.h"
 #include "app/theme/kv/kv_tokens.h"
@@ -335,6 +336,8 @@ MacOSAnalyticsHeroStrip::MacOSAnalyticsHeroStrip(ProviderContainer& container, I
     watches_.push_back(container_.listen(playerAnalyticsUIProvider, [this](const AnalyticsUIState&) { refresh(); }));
     watches_.push_back(container_.listen(speedUnitProvider, [this](const SpeedUnit&) { refresh(); }));
     watches_.push_back(container_.listen(distanceUnitProvider, [this](const DistanceUnit&) { refresh(); }));
+    if (inputs_.row.player_id)
+        watches_.push_back(container_.listen(playerPersonalBestsProvider(*inputs_.row.player_id), [this](const auto&) { refresh(); }));
     refresh();
 }
 
@@ -359,7 +362,10 @@ void MacOSAnalyticsHeroStrip::refresh() {
     const DistanceUnit distance = container_.read(distanceUnitProvider);
     const SessionDataModel& r = inputs_.row;
     summary_->setText(heroComparisonSummary(modes));
-    const auto delta = [&](const char* key) { return heroFigureDelta(QLatin1String(key), r, modes, inputs_.references); };
+    HeroReferences refs = inputs_.references;
+    // The share of the best from the same personal bests as the speed card, record and performance pages.
+    if (r.player_id) refs.personalBestSpeedMs = personalBestTopSpeed(container_, *r.player_id);
+    const auto delta = [&](const char* key) { return heroFigureDelta(QLatin1String(key), r, modes, refs); };
     tile(QStringLiteral("distance"))
         ->setFigure(r.total_distance_m ? formatDistance(distance, *r.total_distance_m) : QStringLiteral("—"), label(distance), delta("distance"));
     tile(QStringLiteral("speed"))->setFigure(r.max_speed_ms ? formatSpeed(speed, *r.max_speed_ms) : QStringLiteral("—"), label(speed), delta("speed"));

@@ -254,11 +254,7 @@ std::vector<AnalyticsZoneBreakdown> analyticsZoneBreakdown(const std::vector<Gps
     return out;
 }
 
-QString analyticsZoneDistance(double metres) {
-    if (metres < 1) return QStringLiteral("0 m");
-    if (metres >= 1000) return toStringAsFixed(metres / 1000.0, 1) + QStringLiteral(" km");
-    return toStringAsFixed(metres, 0) + QStringLiteral(" m");
-}
+QString analyticsZoneDistance(double metres, DistanceUnit unit) { return formatDistanceWithUnit(unit, metres < 1 ? 0.0 : metres); }
 
 KvColor analyticsZoneColor(int index, int count) {
     static constexpr std::array<KvColor, 5> ramp{KvColor::inkSubtle, KvColor::inkMuted, KvColor::accent, KvColor::amber, KvColor::red};
@@ -314,6 +310,7 @@ MacOSAnalyticsSpeedZonesCard::MacOSAnalyticsSpeedZonesCard(ProviderContainer& co
         watches_.push_back(container_.listen(gpsHeatmapPointsProvider(*id_),
                                              [this](const AsyncValue<std::vector<GpsHeatmapPoint>>&) { rebuild(); }));
     watches_.push_back(container_.listen(speedUnitProvider, [this](const SpeedUnit&) { rebuild(); }));
+    watches_.push_back(container_.listen(distanceUnitProvider, [this](const DistanceUnit&) { rebuild(); }));
     rebuild();
 }
 
@@ -338,6 +335,7 @@ void MacOSAnalyticsSpeedZonesCard::rebuild() {
     }
     state_ = QStringLiteral("data");
     zones_ = analyticsZoneBreakdown(*points.valueOrNull(), bands_, container_.read(speedUnitProvider), measured_);
+    const DistanceUnit distanceUnit = container_.read(distanceUnitProvider);
     double longest = 0;
     for (const AnalyticsZoneBreakdown& z : zones_) longest = std::max(longest, z.minutes);
     auto* body = new QWidget;
@@ -356,7 +354,7 @@ void MacOSAnalyticsSpeedZonesCard::rebuild() {
         line->setSpacing(8);
         line->addWidget(overviewText(z.name.toUpper(), overviewValue(11, 800), colour));
         line->addWidget(overviewText(z.range, overviewSmall(), KvColor::inkSubtle, true), 1);
-        line->addWidget(overviewText(analyticsZoneDistance(z.distanceM), overviewValue(11, 600), KvColor::inkMuted));
+        line->addWidget(overviewText(analyticsZoneDistance(z.distanceM, distanceUnit), overviewValue(11, 600), KvColor::inkMuted));
         line->addSpacing(8);
         line->addWidget(overviewText(toStringAsFixed(z.minutes, 1), overviewValue(13, 800), KvColor::ink));
         line->addWidget(overviewText(QStringLiteral("'"), overviewValue(13, 800), KvColor::inkSubtle));
@@ -517,8 +515,9 @@ void MacOSAnalyticsWorkRateCard::rebuild() {
     auto* h = new QHBoxLayout(stats);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(12);
-    const QStringList labels{QStringLiteral("DIST/MIN"), QStringLiteral("HMLD"), QStringLiteral("ACCEL"), QStringLiteral("DECEL"), QStringLiteral("WORK")};
-    const QStringList units{QStringLiteral("m/min"), row_.hmld_distance_m ? label(unit) : QString(), QString(), QString(), QString()};
+    const MetricColumnDef& perMinute = metricDef(QStringLiteral("distance_per_min"));
+    const QStringList labels{perMinute.label.toUpper(), QStringLiteral("HMLD"), QStringLiteral("ACCEL"), QStringLiteral("DECEL"), QStringLiteral("WORK")};
+    const QStringList units{metricUnit(perMinute, shownUnits), row_.hmld_distance_m ? label(unit) : QString(), QString(), QString(), QString()};
     for (int i = 0; i < 5; ++i) {
         if (i) h->addWidget(new KvColorBlock(KvColor::line, QSize(1, 36)), 0, Qt::AlignVCenter);
         h->addWidget(workStat(labels[i], values_[i], units[i]), 1);

@@ -4,6 +4,7 @@
 // the coach-logged events. Each card shows its own loading and "Load failed".
 
 #include "app/config/metric_profile.h"
+#include "app/models/display_units.h"
 #include "app/models/session_data_model.h"
 #include "app/models/session_event_model.h"
 #include "app/pages/sessions/desktop/components/macos_analytics_history_cards.h"
@@ -47,8 +48,9 @@ std::vector<AnalyticsZoneBreakdown> analyticsZoneBreakdown(const std::vector<Gps
                                                            const std::optional<AnalyticsRowSpeedDistances>& measured = std::nullopt);
 // The band's speeds in the display unit: "7.0+ m/s", "7.2–14.4 km/h".
 QString analyticsBandRange(const SpeedBand& band, SpeedUnit unit);
-// "0 m" below 1, "1.2 km" from 1000, else whole metres.
-QString analyticsZoneDistance(double metres);
+// In the display unit, as the headline writes it: whole metres or kilometres with 2 decimals;
+// below 1 m reads 0.
+QString analyticsZoneDistance(double metres, DistanceUnit unit);
 // Zone i of n on the ramp inkSubtle, inkMuted, accent, amber, red (the top zone red).
 KvColor analyticsZoneColor(int index, int count);
 // The event's square: severe red, moderate amber, else by its type.

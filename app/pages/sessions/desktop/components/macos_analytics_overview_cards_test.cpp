@@ -9,6 +9,7 @@
 #include "app/pages/maps/map_test_support.h"
 #include "app/pages/maps/web_gps_track_map.h"
 #include "app/pages/maps/web_position_heatmap.h"
+#include "app/providers/display_preferences.h"
 #include "app/providers/session_data/gps_cache_providers.h"
 #include "app/pages/sessions/desktop/components/macos_analytics_section.h"
 #include "app/pages/sessions/desktop/components/macos_segment_overview_chart.h"
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
 
 namespace kv {
 namespace {
@@ -53,9 +55,11 @@ TEST(AnalyticsZoneCards, BreakdownSpreadsThePointsOverTheBands) {
             EXPECT_DOUBLE_EQ(zones[i].distanceM, c.metres[i]) << c.name << i;
         }
     }
-    EXPECT_EQ(analyticsZoneDistance(0.4), "0 m");
-    EXPECT_EQ(analyticsZoneDistance(999.6), "1000 m");
-    EXPECT_EQ(analyticsZoneDistance(1234), "1.2 km");
+    for (const auto& [metres, m, km] : std::vector<std::tuple<double, const char*, const char*>>{
+             {0.4, "0 m", "0.00 km"}, {487.2, "487 m", "0.49 km"}, {3210, "3210 m", "3.21 km"}}) {
+        EXPECT_EQ(analyticsZoneDistance(metres, DistanceUnit::meters), m);
+        EXPECT_EQ(analyticsZoneDistance(metres, DistanceUnit::kilometers), km);
+    }
     EXPECT_EQ(analyticsBandRange(SpeedBand{"Sprint", 7.0, std::nullopt}, SpeedUnit::ms), "7.0+ m/s");
     EXPECT_EQ(analyticsBandRange(SpeedBand{"Run", 2.0, 4.0}, SpeedUnit::ms), "2.0–4.0 m/s");
     EXPECT_EQ(analyticsBandRange(SpeedBand{"Run", 2.0, 4.0}, SpeedUnit::kmh), "7.2–14.4 km/h");
@@ -73,6 +77,33 @@ TEST(AnalyticsZoneCards, BreakdownSpreadsThePointsOverTheBands) {
     EXPECT_EQ(analyticsCumulativeDistance(many).size(), 49u);
 }
 
+QCoro::Task<std::vector<GpsHeatmapPoint>> zoneCardPoints(Ref) {
+    // Two minutes in the 0–2 m/s band and one in the 4+ band of a three-band scheme.
+    co_return std::vector<GpsHeatmapPoint>{zonePoint(1, 0), zonePoint(1, 60), zonePoint(5, 120)};
+}
+
+// Every distance on the card follows the distance setting, and changes with it.
+TEST(AnalyticsZoneCards, SpeedZoneDistancesFollowTheDistanceUnit) {
+    test::AnalyticsWindow w;
+    SessionDataModel row;
+    row.id = QStringLiteral("zone-row");
+    w.container.overrideWith(gpsHeatmapPointsProvider(*row.id), FutureProvider<std::vector<GpsHeatmapPoint>>(&zoneCardPoints));
+    auto* card = w.window.add(new MacOSAnalyticsSpeedZonesCard(w.container, row, zoneBands(3)));
+    ASSERT_TRUE(test::waitUntil([&] { return card->stateName() == "data"; }, 5000));
+    const auto distances = [&] {
+        QStringList out;
+        for (const QString& t : card->bodyTexts())
+            if (t.endsWith(" m") || t.endsWith(" km")) out << t;
+        return out;
+    };
+    for (const auto& [unit, texts] : std::vector<std::pair<DistanceUnit, QStringList>>{
+             {DistanceUnit::kilometers, {"0.12 km", "0.00 km", "0.30 km"}}, {DistanceUnit::meters, {"120 m", "0 m", "300 m"}}}) {
+        test::runTask(w.container.notifier(distanceUnitProvider).set(unit));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(distances(), texts);
+    }
+}
+
 TEST(AnalyticsZoneCards, WorkRatioReadsWithOneDecimalEverywhere) {
     for (const auto& [ratio, text] : std::vector<std::pair<double, QString>>{{0.6, "0.6"}, {1.5, "1.5"}, {3.2, "3.2"}}) {
         EXPECT_EQ(analyticsWorkRatioText(ratio), text);
@@ -84,6 +115,8 @@ TEST(AnalyticsZoneCards, WorkRatioReadsWithOneDecimalEverywhere) {
         EXPECT_EQ(supplement->workRatioLine(), "WORK RATIO " + text);
         auto* work = new MacOSAnalyticsWorkRateCard(w.container, row);
         EXPECT_EQ(work->values().back(), text);
+        // Distance per minute goes by the catalogue's name, as on the player's performance page.
+        EXPECT_TRUE(work->bodyTexts().contains("DISTANCE PER MIN")) << work->bodyTexts().join('|').toStdString();
         EXPECT_EQ(work->chartState(), "no-sync");
         delete work;
     }

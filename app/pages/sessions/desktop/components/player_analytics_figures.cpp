@@ -146,7 +146,7 @@ HeroDelta heroFigureDelta(const QString& key, const SessionDataModel& row, const
     case HeroComparison::personalBest: {
         if (key != QStringLiteral("speed")) return {};
         // The speed card's share of the best, so the two never disagree on whether there is one.
-        const std::optional<double> share = SpeedFigures::of(row).percentage;
+        const std::optional<double> share = SpeedFigures::of(row, refs.personalBestSpeedMs).percentage;
         if (!share) return {};
         return {*share - 100, QStringLiteral("vs pb")};
     }

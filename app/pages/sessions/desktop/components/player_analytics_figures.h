@@ -45,6 +45,7 @@ QString defaultSeasonActivityFilter(const QString& sessionTypeLabel);
 struct HeroReferences {
     std::optional<double> teamDistance, teamSpeed, teamLoad, teamHsr, teamSprints;
     std::optional<PlayerSeasonBaseline> season;
+    std::optional<double> personalBestSpeedMs; // the player's best top speed, from the personal bests
 };
 // The comparison the headline figures show: the personal best when chosen, else the season alone,
 // else the team.
