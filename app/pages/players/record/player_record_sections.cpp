@@ -509,13 +509,14 @@ std::vector<PlayerStatCard> MacOSPlayerStatsSection::cards(const PlayerModel& p,
         const MetricColumnDef& m = metricDef(QLatin1String(key));
         return v ? metricText(m, *v, units, wholeMetres(m)) : dash;
     };
-    const std::optional<double> hmldWeek = p.hmld_7d_avg ? std::optional<double>(*p.hmld_7d_avg * 7) : std::nullopt;
+    // A week of HMLD at the 7-day average.
+    const QString hmldWeek = p.hmld_7d_avg ? text("hmld_distance_m", *p.hmld_7d_avg * 7) : dash;
     std::vector<PlayerStatCard> out;
     out.push_back({QStringLiteral("Weight"), p.weight_kg ? toStringAsFixed(*p.weight_kg, 0) + QStringLiteral(" kg") : dash, std::nullopt,
                    KvColor::accent, std::nullopt, KvIcon::material(MaterialIcons::fitnessCenter)});
     out.push_back({QStringLiteral("Top Speed"), text("max_speed_ms", topSpeedMs),
                    std::nullopt, KvColor::blue, std::nullopt, DesktopIcons::speedometer()});
-    out.push_back({QStringLiteral("HMLD (7d)"), text("hmld_distance_m", hmldWeek), QStringLiteral("HMLD avg × 7"),
+    out.push_back({QStringLiteral("HMLD (7d)"), hmldWeek, QStringLiteral("HMLD avg × 7"),
                    KvColor::accent, std::nullopt, KvIcon::material(MaterialIcons::directionsRun)});
     out.push_back({QStringLiteral("Distance (All)"), text("total_distance_m", p.total_distance_m),
                    std::nullopt, KvColor::accent, std::nullopt, KvIcon::material(MaterialIcons::publicGlobe)});
