@@ -1,6 +1,7 @@
 #include "app/providers/ble_simulation_provider.h"
 
 #include "app/services/metric_test_support.h"
+#include "app/services/playback_report.h"
 #include "platform/testing/run_task.h"
 
 #include <gtest/gtest.h>
@@ -95,8 +96,9 @@ TEST_F(BLESimulationThresholdsTest, ARecordingOfASessionUsesItsThresholds) {
     struct Case {
         std::optional<QString> sessionId;
         bool sprint;
+        const char* sprintZone;
     };
-    for (const Case& k : {Case{std::nullopt, true}, Case{q(sessionA), false}}) {
+    for (const Case& k : {Case{std::nullopt, true, "Sprint (>4.4 m/s)"}, Case{q(sessionA), false, "Sprint (>7.0 m/s)"}}) {
         SCOPED_TRACE(k.sessionId.value_or(QStringLiteral("no session")).toStdString());
         ProviderContainer container;
         auto sub = container.listen(bLESimulationProvider, [](const BLESimulationState&) {});
@@ -108,6 +110,7 @@ TEST_F(BLESimulationThresholdsTest, ARecordingOfASessionUsesItsThresholds) {
         EXPECT_GT(m.hsrDistance, 50.0);
         EXPECT_EQ(m.sprintEfforts > 0, k.sprint);
         EXPECT_EQ(m.sprintDistance > 0.0, k.sprint);
+        EXPECT_EQ(playbackZones(m)[3].name, QString::fromLatin1(k.sprintZone)); // the reports name the bounds used
     }
 }
 

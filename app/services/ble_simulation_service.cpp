@@ -290,6 +290,7 @@ LiveMetrics BLESimulationService::metricsOf(std::span<const GPSDataPoint> played
     m.sessionIntensity = row.session_intensity;
     m.elapsedTime = KVRawDataParser::getSessionDuration(played);
     m.recordedAt = played.front().timestamp();
+    m.thresholds = thresholds;
     return m;
 }
 

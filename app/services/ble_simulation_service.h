@@ -68,6 +68,8 @@ struct LiveMetrics {
     // The row's band ("GREEN", "AMBER", "RED"); none under a minute or 50 m.
     std::optional<QString> sessionIntensity = std::nullopt;
     std::optional<DateTime> recordedAt = std::nullopt; // the recording's first sample
+    // The thresholds the figures were computed with; none: the defaults.
+    std::optional<MetricThresholds> thresholds = std::nullopt;
 
     LiveMetrics copyWith(const LiveMetricsPatch& p) const;
     double hmldPerMin() const { return hmldPerMinute; }

@@ -80,15 +80,17 @@ std::optional<QString> playbackFileDate(const std::vector<GPSDataPoint>* points,
 }
 
 std::array<PlaybackZone, 4> playbackZones(const LiveMetrics& m) {
-    const MetricThresholds d = MetricThresholds::defaults();
+    // The bounds the figures were computed with.
+    const MetricThresholds d = m.thresholds.value_or(MetricThresholds::defaults());
     const std::array<double, 4> distances = m.zoneDistances();
     std::array<PlaybackZone, 4> zones{{{QStringLiteral("Walking (<") + toStringAsFixed(d.activityThresholdMs, 1) + QStringLiteral(" m/s)"), distances[0], 0,
                                         QColor(0x9E, 0x9E, 0x9E)},
                                        {QStringLiteral("Active (") + toStringAsFixed(d.activityThresholdMs, 1) + QLatin1Char('-') +
                                             toStringAsFixed(d.hsrThresholdMs, 1) + QStringLiteral(" m/s)"),
                                         distances[1], 0, reportColor::slate},
-                                       {hsrZoneLabel(), distances[2], 0, reportColor::lightGrey},
-                                       {sprintZoneLabel(), distances[3], 0, reportColor::red}}};
+                                       {QStringLiteral("HSR (") + _ms(d.hsrThresholdMs) + QLatin1Char('-') + _ms(d.sprintThresholdMs) + QStringLiteral(" m/s)"),
+                                        distances[2], 0, reportColor::lightGrey},
+                                       {QStringLiteral("Sprint (>") + _ms(d.sprintThresholdMs) + QStringLiteral(" m/s)"), distances[3], 0, reportColor::red}}};
     for (PlaybackZone& z : zones) z.share = m.totalDistance > 0 ? z.distance / m.totalDistance : 0;
     return zones;
 }
