@@ -465,6 +465,7 @@ TEST_F(ComparisonPageTest, SnapshotsOfNoOneTwoAndFourSessions) {
             auto* names = viewport->findChild<ComparisonGridTable*>(QStringLiteral("comparisonFixedColumn"));
             ASSERT_NE(names, nullptr);
             EXPECT_TRUE(names->isVisible());
+            window->snapshots(QStringLiteral("compare_four_scrolled_1024x768"));
             EXPECT_EQ(names->mapTo(viewport, QPoint()).x(), 0);
             ASSERT_EQ(names->rowCount(), table->rowCount());
             for (int r = 0; r < table->rowCount(); ++r) {
