@@ -133,6 +133,11 @@ QList<QWidget*> ExportDialog::tiles() const {
     return out;
 }
 
+QString ExportDialog::locationText() const {
+    const std::optional<QString> shown = saved_ ? saved_ : path_;
+    return shown ? QStringLiteral("Saved as ") + QDir::toNativeSeparators(*shown) : QString();
+}
+
 QList<KvButton*> ExportDialog::actions() const { return footerHolder_->findChildren<KvButton*>(); }
 
 namespace {
@@ -200,7 +205,7 @@ void ExportDialog::rebuild() {
     case State::done:
         body_->addWidget(exportOutcome(bodyHolder_, MaterialIcons::checkCircle, KvColor::accent, QStringLiteral("Export successful!"),
                                        QStringLiteral("Your data has been exported."),
-                                       path_ ? QStringLiteral("Saved as ") + QDir::toNativeSeparators(*path_) : QString()));
+                                       locationText()));
         button(QStringLiteral("Close"), KvButtonVariant::ghost, KvIcon{}, [this] { close(); });
         button(QStringLiteral("Save"), KvButtonVariant::primary, KvIcon::material(MaterialIcons::save), [this] { save(); });
         break;
@@ -235,6 +240,7 @@ QCoro::Task<void> ExportDialog::runExport(ExportFormat format) {
     exporting_ = false;
     if (failure) error_ = friendlyMessage(failure, QStringLiteral("Couldn't export. Please try again."));
     else path_ = path;
+    saved_.reset();
     rebuild();
 }
 
@@ -246,24 +252,31 @@ void ExportDialog::save() {
 QCoro::Task<void> ExportDialog::runSave() {
     QPointer<ExportDialog> self(this);
     const QString path = *path_;
+    std::optional<QString> saved;
     std::exception_ptr failure;
     try {
         if (SaveFunction fn = save_) {
-            co_await fn(path);
+            saved = co_await fn(path);
         } else {
             auto share = shareExport(self, path);
-            co_await std::move(share);
+            saved = co_await std::move(share);
         }
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure && self) StandardSnackbar::show(self, friendlyMessage(failure, QStringLiteral("Error sharing file. Please try again.")));
+    if (!self) co_return;
+    if (saved && self->path_ == path) {
+        // The message names the file where the coach chose to keep it.
+        self->saved_ = saved;
+        self->rebuild();
+    }
+    if (failure) StandardSnackbar::show(self, friendlyMessage(failure, QStringLiteral("Error sharing file. Please try again.")));
 }
 
-QCoro::Task<void> ExportDialog::shareExport(QPointer<ExportDialog> self, QString path) {
+QCoro::Task<std::optional<QString>> ExportDialog::shareExport(QPointer<ExportDialog> self, QString path) {
     ProviderContainer* container = self ? ProviderContainer::of(self.data()) : nullptr;
     auto share = shareExportFile(container, std::move(path));
-    co_await std::move(share);
+    co_return co_await std::move(share);
 }
 
 void ExportDialog::tryAgain() {

@@ -22,15 +22,19 @@ class ExportDialog : public KvWidget {
 public:
     // Writes the export and gives the file's path.
     using ExportFunction = std::function<QCoro::Task<QString>(ExportFormat)>;
-    // Asks where to save the file and copies it there; a cancelled choice is no error. None:
-    // ExportService.shareFile of the screen's export service.
-    using SaveFunction = std::function<QCoro::Task<void>(QString path)>;
+    // Asks where to save the file and copies it there; the file chosen, none when cancelled (no
+    // error). None: ExportService.shareFile of the screen's export service.
+    using SaveFunction = std::function<QCoro::Task<std::optional<QString>>(QString path)>;
     enum class State { choosing, exporting, done, failed };
 
     ExportDialog(const QString& title, ExportFunction exportFn, SaveFunction saveFn = {}, QWidget* parent = nullptr);
 
     State state() const;
     std::optional<QString> path() const { return path_; }
+    // The file the coach saved the export as, once saved.
+    std::optional<QString> savedPath() const { return saved_; }
+    // The done state's location line ("Saved as …"): the saved file, else the written one.
+    QString locationText() const;
     std::optional<QString> errorMessage() const { return error_; }
     // The option tiles (choosing) and the footer buttons of the current state.
     QList<QWidget*> tiles() const;
@@ -54,7 +58,7 @@ protected:
 private:
     QCoro::Task<void> runExport(ExportFormat format);
     QCoro::Task<void> runSave();
-    static QCoro::Task<void> shareExport(QPointer<ExportDialog> self, QString path);
+    static QCoro::Task<std::optional<QString>> shareExport(QPointer<ExportDialog> self, QString path);
     void rebuild();
     void close();
 
@@ -63,6 +67,7 @@ private:
     SaveFunction save_;
     bool exporting_ = false;
     std::optional<QString> path_;
+    std::optional<QString> saved_;
     std::optional<QString> error_;
     QVBoxLayout* body_ = nullptr;
     QHBoxLayout* footer_ = nullptr;

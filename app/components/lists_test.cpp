@@ -11,6 +11,7 @@
 #include "platform/testing/run_task.h"
 
 #include <QCoroTimer>
+#include <QDir>
 
 #include <QHBoxLayout>
 #include <QSignalSpy>
@@ -192,9 +193,11 @@ QCoro::Task<QString> listsRunExport(ListsFakeExport* fake, ExportFormat f) {
     co_return fake->answer.value_or(QString());
 }
 
-QCoro::Task<void> listsSaveCancelled(int* calls, QString) {
+// The save dialog's answer: the file chosen, none when cancelled.
+QCoro::Task<std::optional<QString>> listsSaveAs(int* calls, std::optional<QString>* chosen, QString) {
     ++*calls;
-    co_return;
+    const std::optional<QString> answer = *chosen;
+    co_return answer;
 }
 
 QStringList listsLabels(const QList<KvButton*>& buttons) {
@@ -216,9 +219,10 @@ TEST(ExportDialog, ChoicesReachTheExportAndStatesFollow) {
     ListsFakeExport fake;
     fake.fail = true;
     int saves = 0;
+    std::optional<QString> chosen;
     auto* dialog = new ExportDialog(
         QStringLiteral("Export Session Comparison"), [&fake](ExportFormat f) { return listsRunExport(&fake, f); },
-        [&saves](QString p) { return listsSaveCancelled(&saves, p); });
+        [&saves, &chosen](QString p) { return listsSaveAs(&saves, &chosen, p); });
     const auto task = dialog->show(w.get());
     QCoreApplication::processEvents();
     EXPECT_EQ(dialog->state(), ExportDialog::State::choosing);
@@ -249,10 +253,23 @@ TEST(ExportDialog, ChoicesReachTheExportAndStatesFollow) {
     EXPECT_EQ(dialog->path(), QStringLiteral("/tmp/comparison.pdf"));
     EXPECT_EQ(listsLabels(dialog->actions()), (QStringList{"CLOSE", "SAVE"}));
     w.snapshotBothSizes(QStringLiteral("export_dialog_done"));
-    dialog->save(); // the save dialog is cancelled: still done, no message
+    const auto location = [dialog] {
+        auto* l = dialog->findChild<KvLabel*>(QStringLiteral("exportLocation"));
+        return l ? l->text() : QString();
+    };
+    EXPECT_EQ(location(), QDir::toNativeSeparators(QStringLiteral("Saved as /tmp/comparison.pdf")));
+    dialog->save(); // the save dialog is cancelled: still done, the written file named
     QTest::qWait(5);
     EXPECT_EQ(saves, 1);
     EXPECT_EQ(dialog->state(), ExportDialog::State::done);
+    EXPECT_EQ(dialog->savedPath(), std::nullopt);
+    EXPECT_EQ(location(), QDir::toNativeSeparators(QStringLiteral("Saved as /tmp/comparison.pdf")));
+    chosen = QStringLiteral("/tmp/coach/Derby.pdf");
+    dialog->save(); // saved where the coach chose: the message names that file
+    QTest::qWait(5);
+    EXPECT_EQ(saves, 2);
+    EXPECT_EQ(dialog->savedPath(), chosen);
+    EXPECT_EQ(location(), QDir::toNativeSeparators(QStringLiteral("Saved as /tmp/coach/Derby.pdf")));
     QSignalSpy closed(dialog, &ExportDialog::closeRequested);
     dialog->setFocus();
     QTest::keyClick(dialog, Qt::Key_Escape);

@@ -1,6 +1,9 @@
 #include "app/providers/ble_simulation_provider.h"
 
+#include "app/providers/graphql_client_provider.h"
+#include "app/services/session_data_service.h"
 #include "platform/base/exception_text.h"
+#include "platform/base/log_categories.h"
 
 #include <QMetaObject>
 #include <QObject>
@@ -78,10 +81,22 @@ void BLESimulationNotifier::initialize() {
     patch({.isInitialized = true});
 }
 
-QCoro::Task<void> BLESimulationNotifier::loadFromFile(QString path) {
+QCoro::Task<void> BLESimulationNotifier::loadFromFile(QString path, std::optional<QString> sessionId) {
     initialize();
     const LivenessGuard alive = guard();
     patch({.isLoading = true});
+    std::optional<MetricThresholds> thresholds;
+    if (sessionId && !sessionId->isEmpty()) {
+        try {
+            SessionDataService data(ref().read(graphQLClientProvider));
+            auto resolve = data.resolveSessionThresholds(*sessionId);
+            thresholds = co_await std::move(resolve);
+        } catch (const std::exception& e) {
+            qCDebug(kvApp).noquote() << QStringLiteral("[BLESimulationNotifier] session thresholds not read: ") + exceptionText(e);
+        }
+        if (!alive.alive() || !service_) co_return;
+    }
+    service_->setThresholds(thresholds);
     std::optional<QString> failure;
     try {
         co_await service_->loadFromFile(path);

@@ -51,7 +51,9 @@ public:
     ~BLESimulationNotifier() override;
     BLESimulationState build() override;
     void initialize();
-    QCoro::Task<void> loadFromFile(QString path);
+    // Loads the recording; one tied to a session is computed with the session's resolved
+    // thresholds (SessionDataService::resolveSessionThresholds), else with the defaults.
+    QCoro::Task<void> loadFromFile(QString path, std::optional<QString> sessionId = std::nullopt);
     void start();
     void pause();
     void resume();

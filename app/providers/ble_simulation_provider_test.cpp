@@ -1,5 +1,7 @@
 #include "app/providers/ble_simulation_provider.h"
 
+#include "app/services/metric_test_support.h"
+#include "app/services/playback_report.h"
 #include "platform/testing/run_task.h"
 
 #include <gtest/gtest.h>
@@ -58,6 +60,58 @@ TEST(BLESimulationNotifierTest, LoadsPlaysAndReportsErrors) {
     EXPECT_EQ(s.status, SimulationState::error);
     ASSERT_TRUE(s.errorMessage);
     EXPECT_TRUE(s.errorMessage->startsWith(QStringLiteral("File not found: ")));
+}
+
+class BLESimulationThresholdsTest : public test::MetricBackendTest {
+protected:
+    void SetUp() override {
+        MetricBackendTest::SetUp();
+        signInAs(devserver::test::coachA);
+    }
+};
+
+// A recording tied to a session is computed with the session's thresholds (here sprint 7.0 and
+// HSR 5.5 m/s), one without a session with the defaults: a 10 s run at 6 m/s is a sprint only
+// under the defaults.
+TEST_F(BLESimulationThresholdsTest, ARecordingOfASessionUsesItsThresholds) {
+    using namespace devserver::test;
+    insertRow("metric_thresholds", {{"session_id", sessionA}, {"sprint_threshold_ms", 7.0}, {"hsr_threshold_ms", 5.5}});
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("run.csv"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    double lat = 51.5;
+    for (int i = 0; i < 300; ++i) {
+        const double v = i >= 100 && i < 200 ? 6.0 : 1.0;
+        lat += v * 0.1 / 111320.0;
+        f.write(QStringLiteral("$10:%1:%2.%3,0,0,1,%4,-0.1,%5*\n")
+                    .arg(i / 600, 2, 10, QLatin1Char('0'))
+                    .arg(i / 10 % 60, 2, 10, QLatin1Char('0'))
+                    .arg(i % 10)
+                    .arg(lat, 0, 'f', 7)
+                    .arg(v, 0, 'f', 2)
+                    .toUtf8());
+    }
+    f.close();
+    struct Case {
+        std::optional<QString> sessionId;
+        bool sprint;
+        const char* sprintZone;
+    };
+    for (const Case& k : {Case{std::nullopt, true, "Sprint (>4.4 m/s)"}, Case{q(sessionA), false, "Sprint (>7.0 m/s)"}}) {
+        SCOPED_TRACE(k.sessionId.value_or(QStringLiteral("no session")).toStdString());
+        ProviderContainer container;
+        auto sub = container.listen(bLESimulationProvider, [](const BLESimulationState&) {});
+        auto& n = container.notifier(bLESimulationProvider);
+        test::runTask(n.loadFromFile(path, k.sessionId));
+        ASSERT_EQ(container.read(bLESimulationProvider).status, SimulationState::ready);
+        n.seekTo(1.0);
+        const LiveMetrics& m = n.service()->metrics();
+        EXPECT_GT(m.hsrDistance, 50.0);
+        EXPECT_EQ(m.sprintEfforts > 0, k.sprint);
+        EXPECT_EQ(m.sprintDistance > 0.0, k.sprint);
+        EXPECT_EQ(playbackZones(m)[3].name, QString::fromLatin1(k.sprintZone)); // the reports name the bounds used
+    }
 }
 
 TEST(BLESimulationStateTest, ClockTexts) {

@@ -258,18 +258,24 @@ void BLESimulationService::_onTick() {
 
 void BLESimulationService::playUpTo(size_t end) {
     for (; index_ < end; ++index_) updateMetrics(points_[index_]);
-    metrics_ = metricsOf(GPSPoints(points_.data(), index_), metrics_);
+    metrics_ = metricsOf(GPSPoints(points_.data(), index_), metrics_, thresholds_);
     if (!disposed_) {
         dataStream.add(points_[index_ - 1]);
         metricsStream.add(metrics_);
     }
 }
 
-LiveMetrics BLESimulationService::metricsOf(std::span<const GPSDataPoint> played, const LiveMetrics& running) {
+void BLESimulationService::setThresholds(std::optional<MetricThresholds> thresholds) {
+    thresholds_ = std::move(thresholds);
+    if (index_ > 0) metrics_ = metricsOf(GPSPoints(points_.data(), index_), metrics_, thresholds_);
+}
+
+LiveMetrics BLESimulationService::metricsOf(std::span<const GPSDataPoint> played, const LiveMetrics& running,
+                                            const std::optional<MetricThresholds>& thresholds) {
     LiveMetrics m = running;
     if (played.empty()) return m;
     // The session row's own computation, so the replay, its reports and the stored row agree.
-    const SessionDataModel row = KVRawDataParser::sessionRowFromPoints(played, QString(), QString());
+    const SessionDataModel row = KVRawDataParser::sessionRowFromPoints(played, QString(), QString(), thresholds);
     m.totalDistance = row.total_distance_m.value_or(0.0);
     m.activityDistance = row.activity_distance_2ms.value_or(0.0);
     m.hsrDistance = row.hsr_distance_m.value_or(0.0);
@@ -284,6 +290,7 @@ LiveMetrics BLESimulationService::metricsOf(std::span<const GPSDataPoint> played
     m.sessionIntensity = row.session_intensity;
     m.elapsedTime = KVRawDataParser::getSessionDuration(played);
     m.recordedAt = played.front().timestamp();
+    m.thresholds = thresholds;
     return m;
 }
 
@@ -300,7 +307,7 @@ void BLESimulationService::updateMetrics(const GPSDataPoint& p) {
 void BLESimulationService::recalculateMetrics() {
     metrics_ = LiveMetrics{};
     for (size_t i = 0; i < index_; ++i) updateMetrics(points_[i]);
-    metrics_ = metricsOf(GPSPoints(points_.data(), index_), metrics_);
+    metrics_ = metricsOf(GPSPoints(points_.data(), index_), metrics_, thresholds_);
     if (state_ == SimulationState::playing && clock_.isValid()) anchorClock();
 }
 

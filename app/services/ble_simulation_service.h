@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/models/gps_data_point.h"
+#include "app/models/metric_thresholds.h"
 #include "platform/base/date_time.h"
 #include "platform/base/duration.h"
 
@@ -67,6 +68,8 @@ struct LiveMetrics {
     // The row's band ("GREEN", "AMBER", "RED"); none under a minute or 50 m.
     std::optional<QString> sessionIntensity = std::nullopt;
     std::optional<DateTime> recordedAt = std::nullopt; // the recording's first sample
+    // The thresholds the figures were computed with; none: the defaults.
+    std::optional<MetricThresholds> thresholds = std::nullopt;
 
     LiveMetrics copyWith(const LiveMetricsPatch& p) const;
     double hmldPerMin() const { return hmldPerMinute; }
@@ -133,6 +136,10 @@ public:
     void seekTo(double fraction);
     void setPlaybackSpeed(double speed);
     void setLoopEnabled(bool enabled);
+    // The thresholds the figures are computed with (the session's); none: the defaults. The
+    // figures of the samples played so far are computed again.
+    void setThresholds(std::optional<MetricThresholds> thresholds);
+    const std::optional<MetricThresholds>& thresholds() const { return thresholds_; }
     void dispose();
 
     SimulationState state() const { return state_; }
@@ -149,7 +156,8 @@ public:
     // Plays the next sample, whatever the clock says (tests drive it directly).
     void _onTick();
     // The figures of the first `count` samples, as the replay shows them.
-    static LiveMetrics metricsOf(std::span<const GPSDataPoint> played, const LiveMetrics& running);
+    static LiveMetrics metricsOf(std::span<const GPSDataPoint> played, const LiveMetrics& running,
+                                 const std::optional<MetricThresholds>& thresholds = std::nullopt);
 
     SimulationStream<GPSDataPoint> dataStream;
     SimulationStream<LiveMetrics> metricsStream;
@@ -178,6 +186,7 @@ private:
     qint64 maxFileBytes_ = kDefaultMaxFileBytes;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     LiveMetrics metrics_;
+    std::optional<MetricThresholds> thresholds_;
     QElapsedTimer clock_;
     int64_t anchorUs_ = 0; // the recording offset the clock started from
 };

@@ -56,11 +56,11 @@ public:
     static QString pdfPlayersLabel(int count);
 
     // The playback report (one A4 portrait document) of a replay's running metrics.
-    QCoro::Task<QString> generatePlaybackMetricsPDF(LiveMetrics metrics, PlaybackSubject subject);
+    QCoro::Task<QString> generatePlaybackMetricsPDF(LiveMetrics metrics, PlaybackSubject subject, MetricUnits units = {});
     // The playback CSV: summary, distance by zone and, when wanted, every point; built and
     // written off the UI thread.
     QCoro::Task<QString> exportPlaybackMetricsCSV(std::optional<std::vector<GPSDataPoint>> points, bool includeRawData, LiveMetrics metrics,
-                                                  PlaybackSubject subject);
+                                                  PlaybackSubject subject, MetricUnits units = {});
 
     // The comparison of two to four sessions as a PDF report, a CSV file or a workbook in the export
     // folder; the players shown by position or by pick (none: every player). Fewer than two ids

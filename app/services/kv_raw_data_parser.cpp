@@ -237,8 +237,9 @@ Duration KVRawDataParser::getSessionDuration(std::span<const GPSDataPoint> point
 }
 
 SessionDataModel KVRawDataParser::sessionRowFromPoints(std::span<const GPSDataPoint> points, const QString& sessionId,
-                                                       const QString& playerId) {
-    const SessionSampleMetrics m = MetricsCalculator::calculateSessionMetrics(points);
+                                                       const QString& playerId,
+                                                       const std::optional<MetricThresholds>& thresholds) {
+    const SessionSampleMetrics m = MetricsCalculator::calculateSessionMetrics(points, thresholds);
     const Duration duration = getSessionDuration(points);
     const int64_t seconds = duration.inSeconds();
     const double minutes = seconds < 1 ? 1.0 : double(seconds) / 60.0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/models/gps_data_point.h"
+#include "app/models/metric_thresholds.h"
 #include "app/models/session_data_model.h"
 #include "platform/base/date_time.h"
 #include "platform/base/duration.h"
@@ -87,9 +88,10 @@ public:
     static TextResult parseTextInto(std::string_view text, DateTime startTime, std::vector<GPSDataPoint> buffer);
     // The points of a text read, speeds repaired (parseFile's result from the text).
     static std::vector<GPSDataPoint> repairedPoints(TextResult result);
-    // The row of processFile from samples.
+    // The row of processFile from samples, under the given thresholds (the defaults when none).
     static SessionDataModel sessionRowFromPoints(std::span<const GPSDataPoint> points, const QString& sessionId,
-                                                 const QString& playerId);
+                                                 const QString& playerId,
+                                                 const std::optional<MetricThresholds>& thresholds = std::nullopt);
 
     static Json getSummaryStats(std::span<const GPSDataPoint> points);
     static Duration getSessionDuration(std::span<const GPSDataPoint> points);

@@ -31,8 +31,19 @@ QColor playbackIntensityColor(const QString& intensity) {
     return reportColor::slate;
 }
 
-QString playbackSpeedText(double ms) {
-    return toStringAsFixed(ms, 2) + QStringLiteral(" m/s (") + toStringAsFixed(ms * 3.6, 1) + QStringLiteral(" km/h)");
+// A figure as the screen writes it: the catalogue's rounding in the display units, distances in
+// whole metres, HMLD per minute with the one decimal of the intensity card.
+QString playbackFigure(const char* key, double stored, MetricUnits units) {
+    const MetricColumnDef& def = metricDef(QString::fromLatin1(key));
+    const std::optional<int> decimals = std::strcmp(key, "hmld_per_min") == 0 ? std::optional<int>(1) : wholeMetres(def);
+    return metricFigure(def, stored, units, decimals);
+}
+
+QString playbackUnit(const char* key, MetricUnits units) { return metricUnit(metricDef(QString::fromLatin1(key)), units); }
+
+QString playbackText(const char* key, double stored, MetricUnits units) {
+    const QString unit = playbackUnit(key, units);
+    return unit.isEmpty() ? playbackFigure(key, stored, units) : playbackFigure(key, stored, units) + QLatin1Char(' ') + unit;
 }
 
 void playbackCsvLine(CsvWriter& w, std::initializer_list<QString> fields) {
@@ -69,15 +80,17 @@ std::optional<QString> playbackFileDate(const std::vector<GPSDataPoint>* points,
 }
 
 std::array<PlaybackZone, 4> playbackZones(const LiveMetrics& m) {
-    const MetricThresholds d = MetricThresholds::defaults();
+    // The bounds the figures were computed with.
+    const MetricThresholds d = m.thresholds.value_or(MetricThresholds::defaults());
     const std::array<double, 4> distances = m.zoneDistances();
     std::array<PlaybackZone, 4> zones{{{QStringLiteral("Walking (<") + toStringAsFixed(d.activityThresholdMs, 1) + QStringLiteral(" m/s)"), distances[0], 0,
                                         QColor(0x9E, 0x9E, 0x9E)},
                                        {QStringLiteral("Active (") + toStringAsFixed(d.activityThresholdMs, 1) + QLatin1Char('-') +
                                             toStringAsFixed(d.hsrThresholdMs, 1) + QStringLiteral(" m/s)"),
                                         distances[1], 0, reportColor::slate},
-                                       {hsrZoneLabel(), distances[2], 0, reportColor::lightGrey},
-                                       {sprintZoneLabel(), distances[3], 0, reportColor::red}}};
+                                       {QStringLiteral("HSR (") + _ms(d.hsrThresholdMs) + QLatin1Char('-') + _ms(d.sprintThresholdMs) + QStringLiteral(" m/s)"),
+                                        distances[2], 0, reportColor::lightGrey},
+                                       {QStringLiteral("Sprint (>") + _ms(d.sprintThresholdMs) + QStringLiteral(" m/s)"), distances[3], 0, reportColor::red}}};
     for (PlaybackZone& z : zones) z.share = m.totalDistance > 0 ? z.distance / m.totalDistance : 0;
     return zones;
 }
@@ -111,8 +124,10 @@ std::vector<pdf::Node> buildZoneBreakdownTable(const std::array<PlaybackZone, 4>
 }
 
 pdf::Document::Rendered buildPlaybackReport(const LiveMetrics& m, const PlaybackSubject& subject, const ReportAssets& assets,
-                                            const DateTime& now) {
+                                            const DateTime& now, MetricUnits units) {
     pdf::Document doc(assets.fonts, pdf::Document::Orientation::portrait, 40);
+    const QString time = formatDate(now, DateForm::shortForm) + QStringLiteral(" • ") + formatTime(now);
+    doc.setFooter([time](int page, int count) { return reportPageFooter(time, page, count); }, 12);
     std::vector<pdf::Node> title{pdf::text(QStringLiteral("GPS PLAYBACK REPORT"), reportStyle(20, reportColor::white, true))};
     const auto named = [&title](const QString& label, const std::optional<QString>& value, double size, const QColor& color) {
         if (!value || value->isEmpty()) return;
@@ -128,18 +143,19 @@ pdf::Document::Rendered buildPlaybackReport(const LiveMetrics& m, const Playback
                      {.padding = QMarginsF(16, 16, 16, 16), .fill = reportColor::band}));
     doc.add(pdf::gap(24));
     const double perMin = m.hmldPerMin();
-    doc.add(pdf::row({pdf::flex(buildMetricCard(QStringLiteral("Total Distance"), toStringAsFixed(m.totalDistance / 1000, 2) + QStringLiteral(" km"), reportColor::red)),
-                      pdf::flex(buildMetricCard(QStringLiteral("HMLD"), toStringAsFixed(m.hmldDistance, 0) + QStringLiteral(" m"), reportColor::lightGrey)),
-                      pdf::flex(buildMetricCard(QStringLiteral("Max Speed"), toStringAsFixed(m.maxSpeed * 3.6, 1) + QStringLiteral(" km/h"), reportColor::slate))},
+    const QString perMinText = playbackFigure("hmld_per_min", perMin, units) + QStringLiteral(" m/min");
+    doc.add(pdf::row({pdf::flex(buildMetricCard(QStringLiteral("Total Distance"), playbackText("total_distance_m", m.totalDistance, units), reportColor::red)),
+                      pdf::flex(buildMetricCard(QStringLiteral("HMLD"), playbackText("hmld_distance_m", m.hmldDistance, units), reportColor::lightGrey)),
+                      pdf::flex(buildMetricCard(QStringLiteral("Max Speed"), playbackText("max_speed_ms", m.maxSpeed, units), reportColor::slate))},
                      12));
     doc.add(pdf::gap(16));
     doc.add(pdf::row({pdf::flex(buildMetricCard(QStringLiteral("Sprint Efforts"), QString::number(m.sprintEfforts), reportColor::red)),
                       pdf::flex(buildMetricCard(QStringLiteral("HIE Count"), QString::number(m.hieCount), reportColor::lightGrey)),
-                      pdf::flex(buildMetricCard(QStringLiteral("HMLD/min"), toStringAsFixed(perMin, 1) + QStringLiteral(" m/min"), reportColor::slate))},
+                      pdf::flex(buildMetricCard(QStringLiteral("HMLD/min"), perMinText, reportColor::slate))},
                      12));
     doc.add(pdf::gap(24));
     doc.add(pdf::box(pdf::row({pdf::natural(pdf::text(playbackIntensityLabel(m), reportStyle(14, reportColor::white, true))), pdf::natural(pdf::gap(0, 16)),
-                               pdf::natural(pdf::text(toStringAsFixed(perMin, 1) + QStringLiteral(" m/min HMLD"), reportStyle(12, reportColor::white)))},
+                               pdf::natural(pdf::text(perMinText + QStringLiteral(" HMLD"), reportStyle(12, reportColor::white)))},
                               0, pdf::Justify::center),
                      {.padding = QMarginsF(12, 12, 12, 12), .fill = playbackIntensityColor(playbackIntensityBand(m))}));
     doc.add(pdf::gap(24));
@@ -152,33 +168,26 @@ pdf::Document::Rendered buildPlaybackReport(const LiveMetrics& m, const Playback
     pdf::TableContent detail;
     detail.flex = {1, 1};
     detail.header = {QStringLiteral("Metric"), QStringLiteral("Value")};
-    detail.rows = {{QStringLiteral("Total Distance"), toStringAsFixed(m.totalDistance, 0) + QStringLiteral(" m (") +
-                                                          toStringAsFixed(m.totalDistance / 1000, 2) + QStringLiteral(" km)")},
-                   {QStringLiteral("HMLD Distance"), toStringAsFixed(m.hmldDistance, 0) + QStringLiteral(" m")},
-                   {QStringLiteral("HSR Distance"), toStringAsFixed(m.hsrDistance, 0) + QStringLiteral(" m")},
-                   {QStringLiteral("Sprint Distance"), toStringAsFixed(m.sprintDistance, 0) + QStringLiteral(" m")},
-                   {QStringLiteral("Current Speed"), playbackSpeedText(m.currentSpeed)},
-                   {QStringLiteral("Max Speed"), playbackSpeedText(m.maxSpeed)},
+    detail.rows = {{QStringLiteral("Total Distance"), playbackText("total_distance_m", m.totalDistance, units)},
+                   {QStringLiteral("HMLD Distance"), playbackText("hmld_distance_m", m.hmldDistance, units)},
+                   {QStringLiteral("HSR Distance"), playbackText("hsr_distance_m", m.hsrDistance, units)},
+                   {QStringLiteral("Sprint Distance"), playbackText("sprint_distance_m", m.sprintDistance, units)},
+                   {QStringLiteral("Current Speed"), playbackText("max_speed_ms", m.currentSpeed, units)},
+                   {QStringLiteral("Max Speed"), playbackText("max_speed_ms", m.maxSpeed, units)},
                    {QStringLiteral("Sprint Efforts"), QString::number(m.sprintEfforts)},
                    {QStringLiteral("HIE Count"), QString::number(m.hieCount)},
-                   {QStringLiteral("HMLD per Minute"), toStringAsFixed(perMin, 2) + QStringLiteral(" m/min")},
+                   {QStringLiteral("HMLD per Minute"), perMinText},
                    {QStringLiteral("Session Intensity"), playbackIntensityLabel(m)}};
     doc.add(pdf::table(std::move(detail), {.header = reportStyle(8, reportColor::white, true, Qt::AlignHCenter),
                                            .headerFill = reportColor::band,
                                            .headerPadding = QMarginsF(8, 8, 8, 8),
                                            .body = reportStyle(8, reportColor::band),
                                            .bodyPadding = QMarginsF(8, 8, 8, 8)}));
-    doc.add(pdf::gap(24));
-    doc.add(pdf::line(1, reportColor::lightGrey));
-    doc.add(pdf::gap(8));
-    doc.add(pdf::row({pdf::natural(pdf::text(QStringLiteral("KORVANE"), reportStyle(10, reportColor::red, true))),
-                      pdf::natural(pdf::text(formatDate(now, DateForm::shortForm) + QStringLiteral(" • ") + formatTime(now), reportStyle(9, reportColor::footerGrey)))},
-                     0, pdf::Justify::spaceBetween));
     return doc.render();
 }
 
 QByteArray buildPlaybackCsv(const std::vector<GPSDataPoint>* points, bool includeRawData, const LiveMetrics& m,
-                            const PlaybackSubject& subject) {
+                            const PlaybackSubject& subject, MetricUnits units) {
     const bool raw = includeRawData && points && !points->empty();
     CsvWriter w;
     if (raw) w.reserve(qsizetype(points->size()) * 96 + 2048);
@@ -191,23 +200,26 @@ QByteArray buildPlaybackCsv(const std::vector<GPSDataPoint>* points, bool includ
     w.endRecord();
     playbackCsvLine(w, {QStringLiteral("SUMMARY METRICS")});
     playbackCsvLine(w, {QStringLiteral("Metric"), QStringLiteral("Value"), QStringLiteral("Unit")});
-    const QString metres = QStringLiteral("m");
     const QString count = QStringLiteral("count");
-    playbackCsvLine(w, {QStringLiteral("Total Distance"), toStringAsFixed(m.totalDistance, 0), metres});
+    const auto figure = [&w, units](const QString& name, const char* key, double stored) {
+        playbackCsvLine(w, {name, playbackFigure(key, stored, units), playbackUnit(key, units)});
+    };
+    figure(QStringLiteral("Total Distance"), "total_distance_m", m.totalDistance);
     playbackCsvLine(w, {QStringLiteral("Total Distance (km)"), toStringAsFixed(m.totalDistance / 1000, 2), QStringLiteral("km")});
-    playbackCsvLine(w, {QStringLiteral("HMLD Distance"), toStringAsFixed(m.hmldDistance, 0), metres});
-    playbackCsvLine(w, {QStringLiteral("Activity Distance"), toStringAsFixed(m.activityDistance, 0), metres});
-    playbackCsvLine(w, {QStringLiteral("HSR Distance"), toStringAsFixed(m.hsrDistance, 0), metres});
-    playbackCsvLine(w, {QStringLiteral("Sprint Distance"), toStringAsFixed(m.sprintDistance, 0), metres});
-    playbackCsvLine(w, {QStringLiteral("Current Speed"), toStringAsFixed(m.currentSpeed, 2), QStringLiteral("m/s")});
+    figure(QStringLiteral("HMLD Distance"), "hmld_distance_m", m.hmldDistance);
+    figure(QStringLiteral("Activity Distance"), "total_distance_m", m.activityDistance);
+    figure(QStringLiteral("HSR Distance"), "hsr_distance_m", m.hsrDistance);
+    figure(QStringLiteral("Sprint Distance"), "sprint_distance_m", m.sprintDistance);
+    figure(QStringLiteral("Current Speed"), "max_speed_ms", m.currentSpeed);
     playbackCsvLine(w, {QStringLiteral("Current Speed (km/h)"), toStringAsFixed(m.currentSpeed * 3.6, 1), QStringLiteral("km/h")});
-    playbackCsvLine(w, {QStringLiteral("Max Speed"), toStringAsFixed(m.maxSpeed, 2), QStringLiteral("m/s")});
+    figure(QStringLiteral("Max Speed"), "max_speed_ms", m.maxSpeed);
     playbackCsvLine(w, {QStringLiteral("Max Speed (km/h)"), toStringAsFixed(m.maxSpeed * 3.6, 1), QStringLiteral("km/h")});
     playbackCsvLine(w, {QStringLiteral("Sprint Efforts"), QString::number(m.sprintEfforts), count});
     playbackCsvLine(w, {QStringLiteral("HSR Efforts"), QString::number(m.hsrEfforts), count});
     playbackCsvLine(w, {QStringLiteral("HIE Count"), QString::number(m.hieCount), count});
-    playbackCsvLine(w, {QStringLiteral("HMLD per Minute"), toStringAsFixed(m.hmldPerMin(), 2), QStringLiteral("m/min")});
-    playbackCsvLine(w, {QStringLiteral("Intensity"), playbackIntensityBand(m), QString()});
+    figure(QStringLiteral("HMLD per Minute"), "hmld_per_min", m.hmldPerMin());
+    // The label the screen and the PDF show.
+    playbackCsvLine(w, {QStringLiteral("Intensity"), playbackIntensityLabel(m), QString()});
     w.endRecord();
     playbackCsvLine(w, {QStringLiteral("DISTANCE BY ZONE")});
     playbackCsvLine(w, {QStringLiteral("Zone"), QStringLiteral("Distance (m)"), QStringLiteral("Percentage")});
@@ -247,10 +259,10 @@ QByteArray buildPlaybackCsv(const std::vector<GPSDataPoint>* points, bool includ
     return out;
 }
 
-QCoro::Task<QString> ExportService::generatePlaybackMetricsPDF(LiveMetrics metrics, PlaybackSubject subject) {
+QCoro::Task<QString> ExportService::generatePlaybackMetricsPDF(LiveMetrics metrics, PlaybackSubject subject, MetricUnits units) {
     try {
         const ReportAssets assets = ReportAssets::load();
-        const pdf::Document::Rendered doc = buildPlaybackReport(metrics, subject, assets, Clock::instance().now());
+        const pdf::Document::Rendered doc = buildPlaybackReport(metrics, subject, assets, Clock::instance().now(), units);
         const QString path =
             writeExportFile(buildExportFileName(QStringLiteral("Playback Report"), QStringLiteral("pdf"), playbackFileDate(nullptr, metrics)), doc.bytes);
         svc::log(QStringLiteral("[ExportService] Playback metrics PDF generated: ") + path);
@@ -262,16 +274,16 @@ QCoro::Task<QString> ExportService::generatePlaybackMetricsPDF(LiveMetrics metri
 }
 
 QCoro::Task<QString> ExportService::exportPlaybackMetricsCSV(std::optional<std::vector<GPSDataPoint>> points, bool includeRawData,
-                                                             LiveMetrics metrics, PlaybackSubject subject) {
+                                                             LiveMetrics metrics, PlaybackSubject subject, MetricUnits units) {
     struct Written {
         QString path;
         std::exception_ptr failure;
     };
     // Tens of thousands of points: built and written on a worker.
-    auto work = QtConcurrent::run([points = std::move(points), includeRawData, metrics, subject]() -> Written {
+    auto work = QtConcurrent::run([points = std::move(points), includeRawData, metrics, subject, units]() -> Written {
         try {
             const std::vector<GPSDataPoint>* list = points ? &*points : nullptr;
-            const QByteArray csv = buildPlaybackCsv(list, includeRawData, metrics, subject);
+            const QByteArray csv = buildPlaybackCsv(list, includeRawData, metrics, subject, units);
             return {writeExportFile(buildExportFileName(QStringLiteral("Playback Metrics"), QStringLiteral("csv"), playbackFileDate(list, metrics)), csv),
                     nullptr};
         } catch (...) {

@@ -3,6 +3,7 @@
 // The playback reports of a replay's running metrics: the one-document PDF and the CSV, built
 // without the file system.
 
+#include "app/config/metric_catalog.h"
 #include "app/models/gps_data_point.h"
 #include "app/services/ble_simulation_service.h"
 #include "platform/base/date_time.h"
@@ -45,10 +46,13 @@ QString playbackIntensityLabel(const LiveMetrics& metrics);
 
 // The zone block: per zone its name, a track with the zone's share filled and the figures.
 std::vector<pdf::Node> buildZoneBreakdownTable(const std::array<PlaybackZone, 4>& zones);
+// The report, its figures written as the screen writes them (the metric catalogue in the display
+// units); every page numbered.
 pdf::Document::Rendered buildPlaybackReport(const LiveMetrics& metrics, const PlaybackSubject& subject, const ReportAssets& assets,
-                                            const DateTime& now);
+                                            const DateTime& now, MetricUnits units = {});
 // The CSV text, dated by the recording; the raw section only when wanted and points are given.
+// The summary figures are the catalogue's in the display units, the intensity its label.
 QByteArray buildPlaybackCsv(const std::vector<GPSDataPoint>* points, bool includeRawData, const LiveMetrics& metrics,
-                            const PlaybackSubject& subject);
+                            const PlaybackSubject& subject, MetricUnits units = {});
 
 } // namespace kv

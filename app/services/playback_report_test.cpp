@@ -46,8 +46,8 @@ LiveMetrics playbackMetrics(double total, double hmld, double hsr, double sprint
     return m;
 }
 
-QString playbackPdf(const QTemporaryDir& dir, const LiveMetrics& m, const PlaybackSubject& subject) {
-    const pdf::Document::Rendered r = buildPlaybackReport(m, subject, ReportAssets::load(), DateTime::local(2026, 3, 1, 9, 30));
+QString playbackPdf(const QTemporaryDir& dir, const LiveMetrics& m, const PlaybackSubject& subject, MetricUnits units = {}) {
+    const pdf::Document::Rendered r = buildPlaybackReport(m, subject, ReportAssets::load(), DateTime::local(2026, 3, 1, 9, 30), units);
     EXPECT_GE(r.pages, 1);
     return pdf::pdfSave(dir.filePath(QStringLiteral("playback.pdf")), r.bytes);
 }
@@ -132,7 +132,7 @@ TEST(PlaybackReport, FiguresAreTheSessionRowOfThePlayedSamples) {
                 if (l.startsWith(name + QLatin1Char(','))) return l;
             return QString();
         };
-        EXPECT_EQ(line(QStringLiteral("Intensity")), QStringLiteral("Intensity,") + row.session_intensity.value_or(QString()) + QLatin1Char(','));
+        EXPECT_EQ(line(QStringLiteral("Intensity")), QStringLiteral("Intensity,") + playbackIntensityLabel(m) + QLatin1Char(','));
         EXPECT_EQ(line(QStringLiteral("HSR Distance")), QStringLiteral("HSR Distance,") + toStringAsFixed(*row.hsr_distance_m, 0) + QStringLiteral(",m"));
         EXPECT_EQ(line(QStringLiteral("Sprint Efforts")), QStringLiteral("Sprint Efforts,%1,count").arg(*row.sprint_efforts));
         EXPECT_TRUE(line(QStringLiteral("Recorded")).startsWith(QStringLiteral("Recorded,2025-12-10"))) << line(QStringLiteral("Recorded")).toStdString();
@@ -147,7 +147,21 @@ TEST(PlaybackReport, PdfReadsBackAndAFullZoneSpansItsTrack) {
     if (!playbackPdfReady()) GTEST_SKIP() << "Barlow (asset folder) or poppler-utils missing: scripts/setup fetches and installs them";
     QTemporaryDir dir;
     // All of the distance a sprint: that bar fills its track; 6 m/min (a green band).
-    const QString path = playbackPdf(dir, playbackMetrics(150, 60, 150, 150, 600), {QStringLiteral("Tuesday Replay"), QStringLiteral("Ann Lee")});
+    const LiveMetrics sprinted = playbackMetrics(150, 60, 150, 150, 600);
+    // The figures in the display units, as the screen writes them; every page numbered.
+    struct Units {
+        MetricUnits units;
+        std::vector<const char*> want, not_;
+    };
+    for (const Units& u : {Units{{DistanceUnit::meters, SpeedUnit::ms}, {"150 m", "8.5 m/s", "3.3 m/s", "6.0 m/min"}, {" km", "km/h", "3.25", "6.00"}},
+                           Units{{DistanceUnit::kilometers, SpeedUnit::kmh}, {"0.15 km", "30.6 km/h", "11.7 km/h"}, {"150 m", "8.5 m/s"}}}) {
+        const QString text = pdf::pdfPageTexts(playbackPdf(dir, sprinted, {}, u.units)).join(QLatin1Char('\f'));
+        for (const char* want : u.want) EXPECT_TRUE(text.contains(QString::fromUtf8(want))) << want << "\n" << text.toStdString();
+        for (const char* no : u.not_) EXPECT_FALSE(text.contains(QString::fromUtf8(no))) << no << "\n" << text.toStdString();
+        EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Mar 1, 2026 • 9:30 AM\\s+Page 1 of \\d")))) << text.toStdString();
+    }
+    const QString path = playbackPdf(dir, sprinted, {QStringLiteral("Tuesday Replay"), QStringLiteral("Ann Lee")},
+                                     {DistanceUnit::kilometers, SpeedUnit::kmh});
     const QRegularExpressionMatch size =
         QRegularExpression(QStringLiteral("Page size:\\s+([0-9.]+) x ([0-9.]+) pts")).match(pdf::popplerRun("pdfinfo", {path}));
     ASSERT_TRUE(size.hasMatch());
@@ -156,7 +170,7 @@ TEST(PlaybackReport, PdfReadsBackAndAFullZoneSpansItsTrack) {
     const QString text = pdf::pdfPageTexts(path).join(QLatin1Char('\f'));
     for (const char* want : {"GPS PLAYBACK REPORT", "Session: Tuesday Replay", "Player: Ann Lee", "Duration: 10m 0s", "0.15 km", "30.6 km/h",
                              "Low Intensity", "HMLD/MIN", "6.0 m/min", "6.0 m/min HMLD", "DISTANCE BY SPEED ZONE", "150m (100.0%)", "0m (0.0%)", "DETAILED METRICS",
-                             "3.25 m/s (11.7 km/h)", "6.00 m/min", "Mar 1, 2026 • 9:30 AM"})
+                             "Mar 1, 2026 • 9:30 AM"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(want))) << want << "\n" << text.toStdString();
 
     // Raster at 72 dpi (a pixel a point): the longest run of the sprint colour is the track,
@@ -243,7 +257,11 @@ TEST_F(PlaybackCsvTest, SectionsInOrderReadByPython) {
     EXPECT_EQ(rows[3], Json::parse(R"(["Player", "Ann"])"));
     EXPECT_EQ(rows[4], Json::parse(R"(["Duration", "2m 5s"])"));
     EXPECT_EQ(rows[8], Json::parse(R"(["Total Distance", "1000", "m"])"));
-    EXPECT_EQ(rows[22], Json::parse(R"(["Intensity", "RED", ""])"));
+    // The catalogue's rounding, as on the screen; the intensity's label.
+    EXPECT_EQ(rows[14], Json::parse(R"(["Current Speed", "3.3", "m/s"])"));
+    EXPECT_EQ(rows[16], Json::parse(R"(["Max Speed", "8.5", "m/s"])"));
+    EXPECT_EQ(rows[21], Json::parse(R"(["HMLD per Minute", "144.0", "m/min"])"));
+    EXPECT_EQ(rows[22], Json::parse(R"(["Intensity", "High Intensity", ""])"));
     EXPECT_EQ(rows[23], Json::array());
     EXPECT_EQ(rows[24][0], "DISTANCE BY ZONE");
     EXPECT_EQ(rows[27], Json::parse(R"j(["Active (1.5-2.5 m/s)", "0", "0.0%"])j"));

@@ -194,14 +194,7 @@ pdf::Document::Rendered buildSessionComparisonReport(const SessionComparisonExpo
     pdf::Node band = pdf::column({pdf::text(QStringLiteral("SESSION COMPARISON"), reportStyle(24, reportColor::white, true)), pdf::gap(4),
                                   pdf::text(QStringLiteral("Generated: ") + time, reportStyle(12, reportColor::lightGrey))});
     doc.setHeader(pdf::box(band, {.padding = QMarginsF(16, 16, 16, 16), .fill = reportColor::band}), 20);
-    doc.setFooter(
-        [time](int page, int count) {
-            const QString right = time + QStringLiteral("   Page %1 of %2").arg(page).arg(count);
-            return pdf::column({pdf::line(1, reportColor::lightGrey), pdf::gap(8),
-                                pdf::row({pdf::natural(pdf::text(QStringLiteral("KORVANE"), reportStyle(10, reportColor::red, true))),
-                                          pdf::flex(pdf::text(right, reportStyle(9, reportColor::footerGrey, false, Qt::AlignRight)))})});
-        },
-        12);
+    doc.setFooter([time](int page, int count) { return reportPageFooter(time, page, count); }, 12);
 
     doc.add(pdf::text(QStringLiteral("Sessions Compared: %1").arg(sessionsCompared), reportStyle(14, reportColor::band, true)));
     doc.add(pdf::gap(20));

@@ -77,6 +77,13 @@ pdf::Node reportFooter(const QImage& logo, const QString& time, int page, int co
 
 } // namespace
 
+pdf::Node reportPageFooter(const QString& time, int page, int count) {
+    const QString right = time + QStringLiteral("   Page %1 of %2").arg(page).arg(count);
+    return pdf::column({pdf::line(1, reportColor::lightGrey), pdf::gap(8),
+                        pdf::row({pdf::natural(pdf::text(QStringLiteral("KORVANE"), reportStyle(10, reportColor::red, true))),
+                                  pdf::flex(pdf::text(right, reportStyle(9, reportColor::footerGrey, false, Qt::AlignRight)))})});
+}
+
 namespace reportColor {
 const QColor band(0x0A, 0x0A, 0x0A);
 const QColor red(0xEF, 0x44, 0x44);

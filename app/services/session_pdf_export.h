@@ -59,6 +59,8 @@ pdf::Document::Rendered buildSessionReport(const std::vector<SessionDataModel>& 
 
 // "1 Player", else "<n> Players".
 QString reportPlayersLabel(int count);
+// The page footer of the reports: a rule, KORVANE and "<time>   Page N of M".
+pdf::Node reportPageFooter(const QString& time, int page, int count);
 // Metres in the unit, 2 decimals for kilometres and none for metres, and the unit's label.
 QString reportDistance(DistanceUnit unit, double metres);
 

@@ -65,15 +65,15 @@ QCoro::Task<QString> exportSessionComparison(ProviderContainer* container, Expor
     co_return co_await service->exportSessionComparisonPDF(std::move(sessionIds), positionsScope, std::move(playerIds), units);
 }
 
-QCoro::Task<QString> exportPlaybackPdf(ProviderContainer* container, LiveMetrics metrics, PlaybackSubject subject) {
+QCoro::Task<QString> exportPlaybackPdf(ProviderContainer* container, LiveMetrics metrics, PlaybackSubject subject, MetricUnits units) {
     std::shared_ptr<ExportService> service = exportServiceOf(container);
-    co_return co_await service->generatePlaybackMetricsPDF(std::move(metrics), std::move(subject));
+    co_return co_await service->generatePlaybackMetricsPDF(std::move(metrics), std::move(subject), units);
 }
 
 QCoro::Task<QString> exportPlaybackCsv(ProviderContainer* container, std::optional<std::vector<GPSDataPoint>> points,
-                                       bool includeRawData, LiveMetrics metrics, PlaybackSubject subject) {
+                                       bool includeRawData, LiveMetrics metrics, PlaybackSubject subject, MetricUnits units) {
     std::shared_ptr<ExportService> service = exportServiceOf(container);
-    co_return co_await service->exportPlaybackMetricsCSV(std::move(points), includeRawData, std::move(metrics), std::move(subject));
+    co_return co_await service->exportPlaybackMetricsCSV(std::move(points), includeRawData, std::move(metrics), std::move(subject), units);
 }
 
 QString exportsFolderPath() { return exportFolder(); }

@@ -33,11 +33,12 @@ QCoro::Task<MetricProfile> sessionExportProfile(ProviderContainer* container, Se
 QCoro::Task<QString> exportSessionComparison(ProviderContainer* container, ExportFileFormat format, std::vector<QString> sessionIds,
                                              bool positionsScope, std::optional<std::vector<QString>> playerIds, MetricUnits units = {});
 
-// The playback's figures as a PDF report; its full path.
-QCoro::Task<QString> exportPlaybackPdf(ProviderContainer* container, LiveMetrics metrics, PlaybackSubject subject);
-// The playback's figures as CSV, with the recording's points when given; its full path.
+// The playback's figures as a PDF report, in the display units; its full path.
+QCoro::Task<QString> exportPlaybackPdf(ProviderContainer* container, LiveMetrics metrics, PlaybackSubject subject, MetricUnits units = {});
+// The playback's figures as CSV, in the display units, with the recording's points when given;
+// its full path.
 QCoro::Task<QString> exportPlaybackCsv(ProviderContainer* container, std::optional<std::vector<GPSDataPoint>> points,
-                                       bool includeRawData, LiveMetrics metrics, PlaybackSubject subject);
+                                       bool includeRawData, LiveMetrics metrics, PlaybackSubject subject, MetricUnits units = {});
 
 // The program's folder for exports (see exportFolder); throws when there is none.
 QString exportsFolderPath();

@@ -154,6 +154,7 @@ std::vector<GoRoute> sessionStandaloneRoutes(ProviderContainer& container) {
             if (!filePath) return routeErrorWithMessage(QStringLiteral("File path required. Please open playback from Playback History."));
             auto* page = new MacOSSessionPlaybackPage(*c, *filePath, optionalExtraText(s, "sessionName"), routeNavigator(*c));
             page->setPlayerName(optionalExtraText(s, "playerName"));
+            page->setSessionId(optionalExtraText(s, "sessionId"));
             return page;
         }),
         pageRoute(paths::playbackHistory(), "playback-history",

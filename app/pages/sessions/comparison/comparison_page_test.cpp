@@ -29,6 +29,8 @@
 
 #include <QFile>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <ctime>
@@ -446,6 +448,31 @@ TEST_F(ComparisonPageTest, SnapshotsOfNoOneTwoAndFourSessions) {
             window->window->resize(size);
             test::settle(10);
             window->snapshots(QStringLiteral("%1_%2x%3").arg(shot.name).arg(size.width()).arg(size.height()));
+        }
+        if (shot.ids.size() == 4) {
+            // Too wide for 1024: scrolled to the end, Delta is in view and the metric names stay
+            // at the left edge, row for row.
+            ComparisonGridTable* table = page->metricsTable();
+            auto* scroll = qobject_cast<QScrollArea*>(table->parentWidget()->parentWidget());
+            ASSERT_NE(scroll, nullptr);
+            QScrollBar* bar = scroll->horizontalScrollBar();
+            ASSERT_GT(bar->maximum(), 0);
+            bar->setValue(bar->maximum());
+            test::settle(5);
+            QWidget* viewport = scroll->viewport();
+            QWidget* delta = table->cellWidget(0, table->columnCount() - 1);
+            EXPECT_TRUE(viewport->rect().contains(QRect(delta->mapTo(viewport, QPoint()), delta->size())));
+            auto* names = viewport->findChild<ComparisonGridTable*>(QStringLiteral("comparisonFixedColumn"));
+            ASSERT_NE(names, nullptr);
+            EXPECT_TRUE(names->isVisible());
+            window->snapshots(QStringLiteral("compare_four_scrolled_1024x768"));
+            EXPECT_EQ(names->mapTo(viewport, QPoint()).x(), 0);
+            ASSERT_EQ(names->rowCount(), table->rowCount());
+            for (int r = 0; r < table->rowCount(); ++r) {
+                EXPECT_EQ(names->cellText(r, 0), table->cellText(r, 0));
+                EXPECT_EQ(names->cellWidget(r, 0)->mapTo(viewport, QPoint()).y(), table->cellWidget(r, 0)->mapTo(viewport, QPoint()).y()) << r;
+                EXPECT_EQ(names->cellWidget(r, 0)->size(), table->cellWidget(r, 0)->size()) << r;
+            }
         }
         window.reset();
     }

@@ -4,6 +4,7 @@
 #include "app/design_system/comparison_colors.h"
 #include "app/design_system/kv_icon.h"
 #include "app/design_system/kv_paint.h"
+#include "app/design_system/kv_scroll_area.h"
 #include "app/design_system/kv_text.h"
 #include "app/providers/display_preferences.h"
 #include "app/theme/kv/kv_theme.h"
@@ -14,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollBar>
 #include <QToolTip>
 #include <QVariantAnimation>
 #include <algorithm>
@@ -130,6 +132,54 @@ int ComparisonGridTable::rowOf(const QString& firstCell) const {
 void ComparisonGridTable::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), tokens().line);
+}
+
+namespace {
+
+// Keeps a copy of the table's first column over the scroller's left edge, cell for cell the size
+// of the table's own; shown once the table has scrolled.
+class ComparisonFixedColumnSync : public QObject {
+public:
+    ComparisonFixedColumnSync(ComparisonGridTable* table, ComparisonGridTable* column, QScrollArea* scroll)
+        : QObject(column), table_(table), column_(column), scroll_(scroll) {
+        table->installEventFilter(this);
+        connect(scroll->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { sync(); });
+        connect(scroll->horizontalScrollBar(), &QScrollBar::rangeChanged, this, [this] { sync(); });
+    }
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (watched == table_ && (e->type() == QEvent::Resize || e->type() == QEvent::LayoutRequest || e->type() == QEvent::Show))
+            sync();
+        return false;
+    }
+    void sync() {
+        for (int r = 0; r < table_->rowCount(); ++r) {
+            QWidget* source = table_->cellWidget(r, 0);
+            QWidget* copy = column_->cellWidget(r, 0);
+            if (source && copy && source->size().isValid() && !source->size().isEmpty()) copy->setFixedSize(source->size());
+        }
+        column_->adjustSize();
+        column_->move(0, table_->y());
+        column_->setVisible(scroll_->horizontalScrollBar()->value() > 0);
+        column_->raise();
+    }
+
+private:
+    ComparisonGridTable* table_;
+    ComparisonGridTable* column_;
+    QScrollArea* scroll_;
+};
+
+} // namespace
+
+QWidget* comparisonTableScroller(ComparisonGridTable* table, QWidget* parent) {
+    auto* scroll = new KvScrollArea(table, Qt::Horizontal, parent);
+    std::vector<std::vector<ComparisonCell>> first;
+    for (int r = 0; r < table->rowCount(); ++r) first.push_back({table->cell(r, 0)});
+    auto* column = new ComparisonGridTable(first, scroll->viewport());
+    column->setObjectName(QStringLiteral("comparisonFixedColumn"));
+    column->hide();
+    new ComparisonFixedColumnSync(table, column, scroll);
+    return scroll;
 }
 
 ComparisonCell comparisonDeltaCell(std::optional<double> delta, ComparisonDeltaKind kind) {

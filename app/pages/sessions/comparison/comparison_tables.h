@@ -61,6 +61,10 @@ private:
     QGridLayout* grid_;
 };
 
+// The table in a sideways scroller whose first column (the names) stays in place while the other
+// columns scroll under it; the column kept is a ComparisonGridTable named "comparisonFixedColumn".
+QWidget* comparisonTableScroller(ComparisonGridTable* table, QWidget* parent = nullptr);
+
 // The delta cell: "-" without a change, else the arrow or dash and "<d.d>%" in the change's colour.
 ComparisonCell comparisonDeltaCell(std::optional<double> delta, ComparisonDeltaKind kind);
 

@@ -607,8 +607,7 @@ QWidget* MacOSSessionComparisonPage::buildContent() {
     mv->setSpacing(10);
     mv->addWidget(new KvOverline(QStringLiteral("Oldest → newest"), KvColor::inkSubtle), 0, Qt::AlignRight);
     metricsTable_ = comparisonMetricsTable(s.compared, p.speed, p.distance, saved, p.visibleKeys);
-    auto* tableScroll = new KvScrollArea(metricsTable_, Qt::Horizontal);
-    mv->addWidget(tableScroll);
+    mv->addWidget(comparisonTableScroller(metricsTable_));
     players_ = new PlayerComparisonSection(
         inputs, playerMetricKey_,
         [this](QString key) {

@@ -137,8 +137,7 @@ PlayerComparisonSection::PlayerComparisonSection(const PlayerComparisonInputs& i
     }
     table_ = new ComparisonGridTable(rows);
     table_->setObjectName(QStringLiteral("playerTable"));
-    auto* scroll = new KvScrollArea(table_, Qt::Horizontal, this);
-    v->addWidget(scroll);
+    v->addWidget(comparisonTableScroller(table_, this));
 }
 
 KvFilterChip* PlayerComparisonSection::metricChip(const QString& key) const {

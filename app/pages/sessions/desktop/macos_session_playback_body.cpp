@@ -228,6 +228,7 @@ QCoro::Task<void> MacOSSessionPlaybackPage::showExportOptions(QPointer<MacOSSess
     const std::optional<LiveMetrics> snapshot = c->read(bLESimulationProvider).liveMetrics;
     if (!snapshot) co_return;
     const PlaybackSubject subject{self->sessionName_, self->playerName_};
+    const MetricUnits units{c->read(distanceUnitProvider), c->read(speedUnitProvider)};
     std::vector<PlaybackSheetAction> actions{{QStringLiteral("Export as CSV"), DesktopIcons::table(self->macOS_)},
                                              {QStringLiteral("Export as CSV (with raw data)"), DesktopIcons::document(self->macOS_)},
                                              {QStringLiteral("Export as PDF"), DesktopIcons::document(self->macOS_)}};
@@ -239,13 +240,13 @@ QCoro::Task<void> MacOSSessionPlaybackPage::showExportOptions(QPointer<MacOSSess
     QString failure;
     try {
         if (*chosen == 2) {
-            auto write = exportPlaybackPdf(c, *snapshot, subject);
+            auto write = exportPlaybackPdf(c, *snapshot, subject, units);
             path = co_await std::move(write);
         } else {
             const bool raw = *chosen == 1;
             std::optional<std::vector<GPSDataPoint>> points;
             if (raw && self) points = *c->notifier(bLESimulationProvider).allDataPoints();
-            auto write = exportPlaybackCsv(c, std::move(points), raw, *snapshot, subject);
+            auto write = exportPlaybackCsv(c, std::move(points), raw, *snapshot, subject, units);
             path = co_await std::move(write);
         }
     } catch (const std::exception& e) {

@@ -221,9 +221,10 @@ QCoro::Task<void> MacOSSessionPlaybackPage::loadData(QPointer<MacOSSessionPlayba
     self->flushFrame();
     ProviderContainer* c = &self->container_;
     const QString path = self->filePath_;
+    const std::optional<QString> sessionId = self->sessionId_;
     std::optional<QString> thrown;
     try {
-        auto load = c->notifier(bLESimulationProvider).loadFromFile(path);
+        auto load = c->notifier(bLESimulationProvider).loadFromFile(path, sessionId);
         co_await std::move(load);
     } catch (const std::exception& e) {
         thrown = exceptionText(e);

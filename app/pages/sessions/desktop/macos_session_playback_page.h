@@ -73,6 +73,8 @@ public:
     QString title() const;
     // The player the recording belongs to, named in the exports.
     void setPlayerName(std::optional<QString> name) { playerName_ = std::move(name); }
+    // The session the recording is tied to: its thresholds compute the figures (set before the load).
+    void setSessionId(std::optional<QString> id) { sessionId_ = std::move(id); }
     Body body() const { return body_; }
     bool isLoading() const { return loading_; }
     std::optional<QString> errorText() const { return error_; }
@@ -127,6 +129,7 @@ private:
     QString filePath_;
     std::optional<QString> sessionName_;
     std::optional<QString> playerName_;
+    std::optional<QString> sessionId_;
     KvNavigator& navigation_;
     MapWebSurfaceFactory mapFactory_;
     bool macOS_ = false;
