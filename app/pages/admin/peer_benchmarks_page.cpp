@@ -76,7 +76,9 @@ struct BenchValueFields {
     KvFormField* p50;
     KvFormField* p90;
     KvLabel* problem;
-    PeerBenchmarkEntry entry() const { return readPeerBenchmarkEntry(mean->text(), p50->text(), p90->text()); }
+    PeerBenchmarkEntry entry(const QString& metricKey) const {
+        return readPeerBenchmarkEntry(metricKey, mean->text(), p50->text(), p90->text());
+    }
     // Shows the refusal (none hides the line); true when there is one.
     bool refuse(const std::optional<QString>& why) const {
         problem->setText(why.value_or(QString()));
@@ -113,7 +115,7 @@ BenchValueFields benchValueFields(QVBoxLayout* into, const PeerBenchmarkValues& 
     return f;
 }
 
-QWidget* benchMuted(const QString& text) {
+KvLabel* benchMuted(const QString& text) {
     auto* l = KvLabel::wrapping(text, KvTheme::sansStyle({.fontSize = 13, .height = 1.4}), KvColor::inkMuted);
     l->setReadableOn(KvColor::surface);
     return l;
@@ -360,7 +362,7 @@ KvDialog* makeAddBenchmarkDialog(QStringList sports, std::function<QStringList(c
     auto* dialog = new KvDialog(QStringLiteral("ADD DEFAULT"), KvDialog::body(content), options);
     dialog->setObjectName(QStringLiteral("addBenchmarkDialog"));
     QObject::connect(dialog, &KvDialog::primaryPressed, dialog, [dialog, form, fields, loadedSport, loadedCategory] {
-        const PeerBenchmarkEntry entry = fields.entry();
+        const PeerBenchmarkEntry entry = fields.entry(form->metric);
         if (fields.refuse(entry.problem)) return;
         const PeerBenchmarkAddResult result = form->result({entry.mean, entry.p50, entry.p90});
         // The loaded rows are those of the page's sport and category: a clash with one of them
@@ -383,8 +385,12 @@ KvDialog* makeEditBenchmarkDialog(const PeerBenchmarkRow& row) {
     auto* v = new QVBoxLayout(content);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(14);
-    v->addWidget(benchMuted(peerBenchmarkMetricLabel(row.metricKey) + QStringLiteral("  ·  ") + row.scopeLabel() + QStringLiteral("  ·  ") +
-                            row.yearLabel()));
+    const std::optional<PeerBenchmarkScale> scale = peerBenchmarkScale(row.metricKey);
+    const QString unit = scale && !scale->unit.isEmpty() ? QStringLiteral(" (") + scale->unit + QLatin1Char(')') : QString();
+    KvLabel* about = benchMuted(peerBenchmarkMetricLabel(row.metricKey) + unit + QStringLiteral("  ·  ") + row.scopeLabel() +
+                                QStringLiteral("  ·  ") + row.yearLabel());
+    about->setObjectName(QStringLiteral("benchAbout"));
+    v->addWidget(about);
     const BenchValueFields fields = benchValueFields(v, {row.mean, row.p50, row.p90});
     KvDialog::Options options;
     options.width = 520;
@@ -392,8 +398,9 @@ KvDialog* makeEditBenchmarkDialog(const PeerBenchmarkRow& row) {
     options.secondary = KvDialogAction{.label = QStringLiteral("CANCEL")};
     auto* dialog = new KvDialog(QStringLiteral("EDIT BENCHMARK"), KvDialog::body(content), options);
     dialog->setObjectName(QStringLiteral("editBenchmarkDialog"));
-    QObject::connect(dialog, &KvDialog::primaryPressed, dialog, [dialog, fields] {
-        const PeerBenchmarkEntry entry = fields.entry();
+    const QString metricKey = row.metricKey;
+    QObject::connect(dialog, &KvDialog::primaryPressed, dialog, [dialog, fields, metricKey] {
+        const PeerBenchmarkEntry entry = fields.entry(metricKey);
         if (!fields.refuse(entry.problem)) closeRouteOf(dialog, PeerBenchmarkValues{entry.mean, entry.p50, entry.p90});
     });
     fields.submitOnEnter(dialog);

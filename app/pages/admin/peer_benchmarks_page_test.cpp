@@ -226,30 +226,41 @@ TEST_F(PeerBenchmarksPageTest, AnAddedDefaultIsAnAdminRowThatCanBeDeleted) {
 // Typed values are read as the desktop's locale reads numbers; a value that is no number, is
 // negative or puts P90 below the mean is refused in the dialog and nothing is stored. Enter saves.
 TEST_F(PeerBenchmarksPageTest, TheEditDialogRefusesBadValuesAndEnterSaves) {
+    const std::string accelerationsRow = "8a000000-0000-4000-8000-0000000000a3";
+    insertRow("position_age_benchmarks", {{"id", accelerationsRow}, {"sport", "soccer"}, {"category", "U16"}, {"metric_key", "accelerations_3ms"},
+                                          {"position", "Midfielder"}, {"mean", 40}, {"source", "admin"}});
     PeerBenchmarksPage* page = open();
     chooseSoccerU16(page);
     struct Case {
+        const std::string& row;
+        const char* about; // the metric and its unit, as the dialog names them
         const char *mean, *p50, *p90;
         QLocale::Language language;
         const char* refusal; // none: saved
         double storedMean;
     };
+    const char* topSpeed = "Top speed (m/s)";
     const Case cases[] = {
-        {"seven", "", "", QLocale::English, "Mean: \u201Cseven\u201D is not a number.", 8},
-        {"8,1", "", "", QLocale::English, "Mean: \u201C8,1\u201D is not a number.", 8},
-        {"-1", "", "", QLocale::English, "Mean cannot be negative.", 8},
-        {"9", "8", "7", QLocale::English, "P90 cannot be below the mean.", 8},
-        {"8,1", "7,5", "9,25", QLocale::German, nullptr, 8.1},
-        {"8.6", "8", "9.5", QLocale::English, nullptr, 8.6},
+        {kPageAdminRow, topSpeed, "seven", "", "", QLocale::English, "Mean: \u201Cseven\u201D is not a number.", 8},
+        {kPageAdminRow, topSpeed, "8,1", "", "", QLocale::English, "Mean: \u201C8,1\u201D is not a number.", 8},
+        {kPageAdminRow, topSpeed, "-1", "", "", QLocale::English, "Mean cannot be negative.", 8},
+        {kPageAdminRow, topSpeed, "9", "8", "7", QLocale::English, "P90 cannot be below the mean.", 8},
+        {kPageAdminRow, topSpeed, "8", "8", "999999999", QLocale::English, "P90 must be between 0 and 12 m/s.", 8},
+        {kPageAdminRow, topSpeed, "8", "8", "100000", QLocale::English, "P90 must be between 0 and 12 m/s.", 8},
+        {kPageAdminRow, topSpeed, "8,1", "7,5", "9,25", QLocale::German, nullptr, 8.1},
+        {kPageAdminRow, topSpeed, "8.6", "8", "9.5", QLocale::English, nullptr, 8.6},
+        {accelerationsRow, "Accelerations (count)", "50000", "", "", QLocale::English, "Mean must be between 0 and 200.", 40},
+        {accelerationsRow, "Accelerations (count)", "45", "44", "70", QLocale::English, nullptr, 45},
     };
     const QLocale before;
     for (const Case& k : cases) {
-        SCOPED_TRACE(std::string(k.mean) + " " + k.p50 + " " + k.p90);
+        SCOPED_TRACE(std::string(k.about) + " " + k.mean + " " + k.p50 + " " + k.p90);
         QLocale::setDefault(QLocale(k.language));
-        const int row = rowOf(page, kPageAdminRow);
+        const int row = rowOf(page, k.row);
         QTest::mouseClick(page->list()->viewport(), Qt::LeftButton, {}, rectOf(page, row).center());
         ASSERT_TRUE(waitUntil([] { return benchDialog("editBenchmarkDialog") != nullptr; }));
         KvDialog* edit = benchDialog("editBenchmarkDialog");
+        EXPECT_TRUE(edit->findChild<KvLabel*>(QStringLiteral("benchAbout"))->text().startsWith(QString::fromUtf8(k.about) + QStringLiteral("  ·  ")));
         QLineEdit* last = nullptr;
         for (auto [name, typed] : {std::pair{"benchMean", k.mean}, std::pair{"benchP50", k.p50}, std::pair{"benchP90", k.p90}}) {
             last = edit->findChild<KvFormField*>(QString::fromLatin1(name))->findChild<QLineEdit*>();
@@ -267,7 +278,7 @@ TEST_F(PeerBenchmarksPageTest, TheEditDialogRefusesBadValuesAndEnterSaves) {
             ASSERT_TRUE(waitUntil([] { return benchDialog("editBenchmarkDialog") == nullptr; }, 10000));
             settled();
         }
-        EXPECT_DOUBLE_EQ(adminRow("position_age_benchmarks", kPageAdminRow, "mean")["mean"].get<double>(), k.storedMean);
+        EXPECT_DOUBLE_EQ(adminRow("position_age_benchmarks", k.row, "mean")["mean"].get<double>(), k.storedMean);
     }
     QLocale::setDefault(before);
     EXPECT_DOUBLE_EQ(adminRow("position_age_benchmarks", kPageAdminRow, "p90")["p90"].get<double>(), 9.5);

@@ -357,7 +357,8 @@ TEST_F(RolePagesTest, ANewCoachRegistersAndReachesHome) {
     type(form->schoolField()->editor(), QStringLiteral("Hill High"));
     rolePagesClick(form->submitButton());
     ASSERT_TRUE(waitFor([&] { return !trail.steps.isEmpty(); }));
-    ASSERT_EQ(trail.steps, QStringList{"go /profile/roles"});
+    ASSERT_EQ(trail.steps, QStringList{"go /home"});
+    EXPECT_FALSE(container.read(firstTimeOnboardingProvider));
     ASSERT_TRUE(waitFor([&] { return container.read(userStateProvider)->coachId.has_value(); }));
     EXPECT_EQ(container.read(userStateProvider)->coachProfile->school, QStringLiteral("Hill High"));
     EXPECT_EQ(userRow()["role_id"], 2);

@@ -49,6 +49,16 @@ bool profileUpdateEnded(QWidget* page, ProviderContainer* container, std::except
     return page != nullptr;
 }
 
+// Where a saved profile form leads: home at the end of a new account's first run, else the role
+// list.
+void leaveProfileForm(ProviderContainer* container, KvNavigator& navigation, bool firstTime) {
+    if (!firstTime) {
+        navigation.go(paths::profileRoles());
+        return;
+    }
+    container->notifier(firstTimeOnboardingProvider).set(false);
+    navigation.go(paths::home());
+}
 
 // A caption above a control, the way the forms label their pick fields.
 KvLabel* profileCaption(const QString& text, QWidget* parent) {
@@ -394,10 +404,11 @@ QCoro::Task<void> AddProfileFormPage::runPlayerSubmit(QPointer<AddProfileFormPag
     if (!profileUpdateEnded(self, container, failure)) co_return;
     if (result.sportsSaved) StandardSnackbarVariants::success(self, QStringLiteral("Profile Updated Successfully"));
     else StandardSnackbarVariants::warning(self, QStringLiteral("Profile created, but sports could not be saved. Edit your profile to set sports."));
-    navigation.go(firstTime ? paths::home() : paths::profileRoles());
+    leaveProfileForm(container, navigation, firstTime);
 }
 
 QCoro::Task<void> AddProfileFormPage::runCoachSubmit(QPointer<AddProfileFormPage> self, ProviderContainer* container, KvNavigator& navigation) {
+    const bool firstTime = container->read(firstTimeOnboardingProvider);
     const CoachModel profile = container->read(createCoachStateProvider);
     container->notifier(isUpdatingProvider).startUpdating();
     std::exception_ptr failure;
@@ -425,7 +436,7 @@ QCoro::Task<void> AddProfileFormPage::runCoachSubmit(QPointer<AddProfileFormPage
     if (!self) co_return;
     if (sportSaved) StandardSnackbarVariants::success(self, QStringLiteral("Profile Updated Successfully"));
     else StandardSnackbarVariants::warning(self, QStringLiteral("Profile created, but the preferred sport could not be saved. Choose it again on your profile."));
-    navigation.go(paths::profileRoles());
+    leaveProfileForm(container, navigation, firstTime);
 }
 
 QCoro::Task<void> AddProfileFormPage::runParentSubmit(QPointer<AddProfileFormPage> self, ProviderContainer* container) {

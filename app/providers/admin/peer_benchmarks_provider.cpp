@@ -1,4 +1,5 @@
 #include "app/providers/admin/peer_benchmarks_provider.h"
+#include "app/config/metrics_glossary_service.h"
 #include "app/providers/graphql_client_provider.h"
 
 #include "app/providers/sign_out.h"
@@ -87,11 +88,25 @@ std::optional<QString> readBenchValue(const QString& label, const QString& typed
 
 } // namespace
 
-PeerBenchmarkEntry readPeerBenchmarkEntry(const QString& mean, const QString& p50, const QString& p90, const QLocale& locale) {
+std::optional<PeerBenchmarkScale> peerBenchmarkScale(const QString& metricKey) {
+    const std::optional<MetricDefinition> d = MetricsGlossaryService::instance().getById(metricKey);
+    if (!d || !d->typicalRange) return std::nullopt;
+    return PeerBenchmarkScale{d->typicalRange->min, d->typicalRange->max, d->unit};
+}
+
+PeerBenchmarkEntry readPeerBenchmarkEntry(const QString& metricKey, const QString& mean, const QString& p50, const QString& p90,
+                                          const QLocale& locale) {
     PeerBenchmarkEntry e;
+    const std::optional<PeerBenchmarkScale> scale = peerBenchmarkScale(metricKey);
     for (auto [label, typed, into] : {std::tuple{QStringLiteral("Mean"), &mean, &e.mean}, std::tuple{QStringLiteral("P50"), &p50, &e.p50},
                                       std::tuple{QStringLiteral("P90"), &p90, &e.p90}}) {
         if (std::optional<QString> problem = readBenchValue(label, *typed, locale, *into); problem && !e.problem) e.problem = problem;
+        if (!e.problem && scale && *into && (**into < scale->min || **into > scale->max)) {
+            // A count has no unit to name.
+            const QString unit = scale->unit.isEmpty() || scale->unit == QLatin1String("count") ? QString() : QLatin1Char(' ') + scale->unit;
+            e.problem = label + QStringLiteral(" must be between ") + peerBenchmarkValueText(scale->min) + QStringLiteral(" and ") +
+                        peerBenchmarkValueText(scale->max) + unit + QLatin1Char('.');
+        }
     }
     if (!e.problem && e.mean && e.p90 && *e.p90 < *e.mean) e.problem = QStringLiteral("P90 cannot be below the mean.");
     return e;

@@ -44,13 +44,24 @@ struct PeerBenchmarksState {
     QStringList positions() const;
 };
 
-// The three typed values of a benchmark, each read as the desktop's locale reads a number (or
-// in the plain form with a point); empty text is no value.
+// The values a benchmark of the metric may take, in the metric's unit: the scale of its glossary
+// entry. None for a metric the glossary does not know.
+struct PeerBenchmarkScale {
+    double min = 0;
+    double max = 0;
+    QString unit; // as the glossary writes it ("m/s", "count", …)
+};
+std::optional<PeerBenchmarkScale> peerBenchmarkScale(const QString& metricKey);
+
+// The three typed values of a benchmark of the metric, each read as the desktop's locale reads a
+// number (or in the plain form with a point); empty text is no value. A value outside the metric's
+// scale is refused.
 struct PeerBenchmarkEntry {
     std::optional<double> mean, p50, p90;
     std::optional<QString> problem; // the first refusal in words; the values are then not to be saved
 };
-PeerBenchmarkEntry readPeerBenchmarkEntry(const QString& mean, const QString& p50, const QString& p90, const QLocale& locale = QLocale());
+PeerBenchmarkEntry readPeerBenchmarkEntry(const QString& metricKey, const QString& mean, const QString& p50, const QString& p90,
+                                          const QLocale& locale = QLocale());
 
 // The row of one sport and category that a new default of theirs would clash with (same group,
 // position and metric, and no year), and that row in words.

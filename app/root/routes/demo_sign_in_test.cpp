@@ -120,7 +120,7 @@ TEST_F(DemoSignInTest, TheDemoCoachSignsInAndLandsOnHome) {
 }
 
 // A new coach: registration, the mailed code, then the role page, the introduction and the coach
-// profile form through the real router, the role list, and home.
+// profile form through the real router, home, and the sidebar's PROFILE.
 TEST_F(DemoSignInTest, ANewCoachGoesFromTheCodeToTheRolePageIntroductionAndProfile) {
     {
         DemoRouterApp app;
@@ -174,11 +174,25 @@ TEST_F(DemoSignInTest, ANewCoachGoesFromTheCodeToTheRolePageIntroductionAndProfi
         QTest::keyClicks(form->ageGroupField()->editor(), QStringLiteral("Senior"));
         QTest::keyClicks(form->schoolField()->editor(), QStringLiteral("Hill High"));
         click(form->submitButton());
-        ASSERT_TRUE(shown("UserRoleSelect"));
-        EXPECT_EQ(router->location(), QStringLiteral("/profile/roles"));
+        ASSERT_TRUE(test::waitUntil([&] { return router->location() == QStringLiteral("/home"); }, 15000)) << router->location().toStdString();
         EXPECT_EQ(container.read(userStateProvider)->role_id, 2);
-        click(view.currentContentWidget()->findChild<QWidget*>(QStringLiteral("roleBack")));
-        ASSERT_TRUE(test::waitUntil([&] { return router->location() == QStringLiteral("/home"); }, 5000));
+        // The sidebar's PROFILE opens the profile, not a page of the first run; then, from another
+        // branch, it comes back to it.
+        auto sidebarTile = [&](const QString& label) -> QWidget* {
+            auto* shell = view.findChild<AppShell*>();
+            if (!shell) return nullptr;
+            for (auto* t : shell->sidebar()->tiles())
+                if (t->item().label == label) return t;
+            return nullptr;
+        };
+        for (const char* tap : {"Profile", "Home", "Profile"}) {
+            SCOPED_TRACE(tap);
+            QWidget* tile = nullptr;
+            ASSERT_TRUE(test::waitUntil([&] { return (tile = sidebarTile(QString::fromLatin1(tap))) != nullptr; }, 5000));
+            QTest::mouseClick(tile, Qt::LeftButton);
+            const QString expected = QString::fromLatin1(tap) == QLatin1String("Home") ? QStringLiteral("/home") : QStringLiteral("/profile");
+            EXPECT_TRUE(test::waitUntil([&] { return router->location() == expected; }, 5000)) << router->location().toStdString();
+        }
     }
 }
 
