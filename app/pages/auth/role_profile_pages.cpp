@@ -57,6 +57,9 @@ void leaveProfileForm(ProviderContainer* container, KvNavigator& navigation, boo
         return;
     }
     container->notifier(firstTimeOnboardingProvider).set(false);
+    // The profile's own page first: its branch keeps the last page shown in it, and the form is
+    // no page to come back to.
+    navigation.go(paths::profile());
     navigation.go(paths::home());
 }
 
