@@ -266,7 +266,7 @@ TEST_F(RolePagesTest, TheAddRoleFormsCheckBeforeSending) {
     type(page->clubField()->editor(), QStringLiteral("Harbour"));
     rolePagesClick(page->submitButton());
     ASSERT_TRUE(waitFor([&] { return !trail.steps.isEmpty(); }));
-    EXPECT_EQ(trail.steps, QStringList{"go /home"});
+    EXPECT_EQ(trail.steps, (QStringList{"go /profile", "go /home"}));
     EXPECT_EQ(rolePagesSnackbar(window->window.get()), QStringLiteral("Profile Updated Successfully"));
     const Json players = seed("query { players { age_group club preferred_sport player_sports { sport_value } } }")["players"];
     ASSERT_EQ(players.size(), 1u);
@@ -357,7 +357,7 @@ TEST_F(RolePagesTest, ANewCoachRegistersAndReachesHome) {
     type(form->schoolField()->editor(), QStringLiteral("Hill High"));
     rolePagesClick(form->submitButton());
     ASSERT_TRUE(waitFor([&] { return !trail.steps.isEmpty(); }));
-    ASSERT_EQ(trail.steps, QStringList{"go /home"});
+    ASSERT_EQ(trail.steps, (QStringList{"go /profile", "go /home"}));
     EXPECT_FALSE(container.read(firstTimeOnboardingProvider));
     ASSERT_TRUE(waitFor([&] { return container.read(userStateProvider)->coachId.has_value(); }));
     EXPECT_EQ(container.read(userStateProvider)->coachProfile->school, QStringLiteral("Hill High"));
