@@ -338,12 +338,14 @@ TEST(AppPages, EveryShellOffersEveryDestinationAndSignOutAtEveryWidth) {
         }
         tap(int(destinations.size()));
         a.settle(100);
-        if (row.who == PagesWho::admin) {
-            // The console asks first.
+        {
+            // Both shells ask first, as the profile's sign-out does.
+            const char* name = row.who == PagesWho::admin ? "adminSignOutDialog" : "signOutDialog";
             KvDialog* question = nullptr;
             for (QWidget* w : QApplication::allWidgets())
-                if (w->objectName() == "adminSignOutDialog" && w->isVisible()) question = qobject_cast<KvDialog*>(w);
+                if (w->objectName() == name && w->isVisible()) question = qobject_cast<KvDialog*>(w);
             ASSERT_NE(question, nullptr);
+            EXPECT_EQ(a.container.read(authStateProvider), AuthState::loggedIn);
             QTest::mouseClick(question->primaryButton(), Qt::LeftButton);
             a.settle(100);
         }

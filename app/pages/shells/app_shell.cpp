@@ -1,4 +1,5 @@
 #include "app/pages/shells/app_shell.h"
+#include "app/components/sign_out_question.h"
 #include "app/config/route_paths.h"
 #include "platform/base/log_categories.h"
 
@@ -36,7 +37,7 @@ namespace kv {
 
 namespace {
 
-// Signs out, then shows the welcome page unless the shell has gone meanwhile.
+// Asks, signs out, then shows the welcome page unless the shell has gone meanwhile.
 QCoro::Task<void> signOutThenWelcome(QPointer<QWidget> shell, ProviderContainer* container, GoRouter* router);
 
 std::vector<AppShell::Refresh>& shellRefreshes() {
@@ -272,6 +273,9 @@ void AppShell::onConnectivity(bool online) {
 namespace {
 
 QCoro::Task<void> signOutThenWelcome(QPointer<QWidget> shell, ProviderContainer* container, GoRouter* router) {
+    // The profile's sign-out asks first; so does the rail's.
+    const bool confirmed = co_await askSignOut(shell.data());
+    if (!confirmed || !shell) co_return;
     co_await signOut(*container);
     if (shell) router->go(paths::welcome());
 }

@@ -6,6 +6,7 @@
 #include "app/components/kv_label.h"
 #include "app/components/kv_tile_button.h"
 #include "app/components/legal_link.h"
+#include "app/components/sign_out_question.h"
 #include "app/config/help_paths.h"
 #include "app/config/route_paths.h"
 #include "app/design_system/kv_navigator.h"
@@ -241,18 +242,8 @@ void MacOSProfileSidebar::paintEvent(QPaintEvent*) {
 
 QCoro::Task<void> confirmProfileSignOut(QWidget* page, ProviderContainer* container) {
     QPointer<QWidget> self(page);
-    auto* text = KvLabel::wrapping(QStringLiteral("Are you sure you want to sign out? You will need to re-enter your credentials on next launch."),
-                                   KvTheme::sansStyle({.fontSize = 13, .height = 1.5}), KvColor::inkMuted);
-    text->setReadableOn(KvColor::surface);
-    KvDialog::Options options;
-    options.width = 420;
-    options.primary = KvDialogAction{.label = QStringLiteral("SIGN OUT"), .destructive = true};
-    options.secondary = KvDialogAction{.label = QStringLiteral("CANCEL")};
-    auto* dialog = new KvDialog(QStringLiteral("Sign Out?"), KvDialog::body(text), options);
-    dialog->setObjectName(QStringLiteral("signOutDialog"));
-    dialog->answerWithButtons();
-    const std::optional<bool> confirmed = co_await dialog->show<bool>(page);
-    if (!confirmed.value_or(false)) co_return;
+    const bool confirmed = co_await askSignOut(page);
+    if (!confirmed || !self) co_return;
     // The navigator of the page, taken before the sign-out may replace it.
     KvNavigator* nav = KvNavigator::of(self.data());
     const bool signedOut = co_await signOutOrLog(*container);
