@@ -10,6 +10,7 @@
 #include "app/pages/load_management/chart_sizing.h"
 #include "app/pages/load_management/squad_panel_parts.h"
 #include "app/pages/load_management/layout_reset.h"
+#include "app/providers/display_preferences.h"
 #include "app/providers/players_provider.h"
 #include "app/theme/kv/kv_theme.h"
 #include "platform/base/date_format.h"
@@ -266,7 +267,9 @@ void LoadProgressionChart::drawChart() {
         box->keepReadable(l, KvColor::inkMuted);
         v->addWidget(l);
         auto* line = new QHBoxLayout;
-        const QString value = QString::number(std::llround(latest));
+        // HMLD loads are distances, in the display unit; HIE loads are counts.
+        const QString value = hmld ? formatDistanceWithUnit(container_.read(distanceUnitProvider), latest)
+                                   : QString::number(std::llround(latest));
         auto* val = new KvLabel(value, KvTheme::sansStyle({.fontSize = 20, .fontWeight = 700}), tone, box);
         box->keepReadable(val, tone);
         line->addWidget(val);
