@@ -248,7 +248,8 @@ TEST(KvFormField, ValidatesWhileTypingAndShowsTheCallersError) {
     EXPECT_FALSE(field->shownError().has_value());
     EXPECT_EQ(changes.last().at(0).toString(), QStringLiteral("a@club.com"));
     EXPECT_EQ(changes.size(), 10);
-    EXPECT_EQ(field->box()->borderColor(), KvTokens::dark().accent);
+    // Focused without an error: the focus colour, not the red-like accent.
+    EXPECT_EQ(field->box()->borderColor(), KvTokens::dark().focus);
     field->setErrorText(QStringLiteral("Email already registered"));
     EXPECT_EQ(field->messageText(), QStringLiteral("Email already registered"));
     w.snapshotBothThemes(w.get(), QStringLiteral("form_field_error"));

@@ -53,7 +53,7 @@ void KvInputBox::setFill(KvColor fill) {
 QColor KvInputBox::borderColor() const {
     const KvTokens& t = tokens();
     if (error_) return t.red;
-    if (focused_) return t.accent;
+    if (focused_) return t.focus;
     return t.lineStrong;
 }
 

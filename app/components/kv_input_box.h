@@ -6,8 +6,8 @@ namespace kv {
 
 enum class KeyboardType { text, emailAddress, number, phone, multiline, visiblePassword };
 
-// The input box the fields share: radius 6, 1-pixel border red on error, accent while focused,
-// lineStrong otherwise.
+// The input box the fields share: radius 6, 1-pixel border red on error, the focus colour while
+// focused, lineStrong otherwise.
 class KvInputBox : public KvWidget {
     Q_OBJECT
 public:

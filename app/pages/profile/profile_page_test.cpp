@@ -17,6 +17,7 @@
 #include "app/utils/support_contacts.h"
 #include "platform/system/url_launcher.h"
 
+#include "app/components/kv_form_field.h"
 #include "app/components/kv_label.h"
 #include "platform/base/task_guard.h"
 
@@ -171,6 +172,11 @@ TEST_F(ProfilePageTest, RemovalDialogIsBusyWhileRunningAndShowsWhyItFailed) {
         spawn(dialog->show(host), "test.show");
         test::settle(3);
         EXPECT_FALSE(dialog->primaryButton()->isActive());
+        // The confirmation field is the shared text field: focused, it is drawn in the focus colour.
+        auto* box = dialog->findChild<KvFormField*>();
+        ASSERT_NE(box, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return box->isFocused(); }));
+        EXPECT_EQ(box->box()->borderColor(), box->tokens().focus);
         QTest::keyClicks(dialog->confirmField(), QStringLiteral(" delete "));
         EXPECT_FALSE(dialog->primaryButton()->isActive()); // the word in capitals, as shown
         dialog->confirmField()->clear();

@@ -1,6 +1,7 @@
 #include "app/pages/profile/components/account_action_dialog.h"
 
 #include "app/components/kv_form_dialog.h"
+#include "app/components/kv_form_field.h"
 #include "app/components/kv_label.h"
 #include "app/config/route_paths.h"
 #include "app/design_system/accessibility_announcer.h"
@@ -56,19 +57,13 @@ AccountActionDialog::AccountActionDialog(Arguments arguments, QWidget* content, 
     message->setReadableOn(KvColor::surface);
     v->addWidget(message);
     if (args_.confirmWord) {
-        auto* prompt = KvLabel::wrapping(QStringLiteral("Type ") + *args_.confirmWord + QStringLiteral(" to confirm."),
-                                         KvTheme::sansStyle({.fontSize = 13, .fontWeight = 600}), KvColor::ink, content);
-        prompt->setReadableOn(KvColor::surface);
-        v->addWidget(prompt);
-        field_ = new QLineEdit(content);
+        // The shared field, so focus and disabled looks are those of every other text field.
+        confirmBox_ = new KvFormField(QStringLiteral("Type ") + *args_.confirmWord + QStringLiteral(" to confirm"),
+                                      {.hint = *args_.confirmWord}, content);
+        field_ = static_cast<QLineEdit*>(confirmBox_->editor());
         field_->setObjectName(QStringLiteral("confirmField"));
-        field_->setPlaceholderText(*args_.confirmWord);
-        field_->setAccessibleName(QStringLiteral("Type ") + *args_.confirmWord + QStringLiteral(" to confirm"));
         field_->setInputMethodHints(Qt::ImhUppercaseOnly | Qt::ImhNoPredictiveText);
-        field_->setMinimumHeight(36);
-        themeChanged();
-        field_->setFont(fontFor(KvTheme::sansStyle({.fontSize = 14})));
-        v->addWidget(field_);
+        v->addWidget(confirmBox_);
         connect(field_, &QLineEdit::textChanged, this, [this] { sync(); });
         connect(field_, &QLineEdit::returnPressed, this, [this] {
             if (primaryButton() && primaryButton()->isActive()) primaryButton()->activate();
@@ -97,22 +92,13 @@ void AccountActionDialog::keyPressEvent(QKeyEvent* e) {
     KvDialog::keyPressEvent(e);
 }
 
-void AccountActionDialog::themeChanged() {
-    KvDialog::themeChanged();
-    if (!field_) return;
-    const KvTokens& t = tokens();
-    field_->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 6px; padding: 0 10px; }"
-                                         "QLineEdit:focus { border-color: %4; }")
-                              .arg(t.background.name(), t.ink.name(), t.lineStrong.name(), t.accent.name()));
-}
-
 bool AccountActionDialog::confirmed(const std::optional<QString>& word, const QString& typed) {
     return !word || typed.trimmed() == *word;
 }
 
 void AccountActionDialog::sync() {
     setBusy(running_);
-    if (field_) field_->setEnabled(!running_);
+    if (confirmBox_) confirmBox_->setFieldEnabled(!running_);
     if (primaryButton()) primaryButton()->setActive(!running_ && confirmed(args_.confirmWord, field_ ? field_->text() : QString()));
     if (secondaryButton()) secondaryButton()->setActive(!running_);
     errorLabel_->setText(error_.value_or(QString()));

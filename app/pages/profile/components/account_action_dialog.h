@@ -11,6 +11,7 @@ class QLineEdit;
 
 namespace kv {
 
+class KvFormField;
 class KvLabel;
 class ProviderContainer;
 
@@ -42,7 +43,6 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
-    void themeChanged() override;
 
 private:
     AccountActionDialog(Arguments arguments, QWidget* content, QWidget* parent);
@@ -50,7 +50,8 @@ private:
     QCoro::Task<void> run();
 
     Arguments args_;
-    QLineEdit* field_ = nullptr;
+    KvFormField* confirmBox_ = nullptr;
+    QLineEdit* field_ = nullptr; // the field's editor
     KvLabel* errorLabel_ = nullptr;
     bool running_ = false;
     std::optional<QString> error_;

@@ -249,9 +249,8 @@ QCoro::Task<void> ExportSettingsSheet::exportSession(QPointer<ExportSettingsShee
         self->showState();
         co_return;
     }
-    // The file the coach chose; a cancelled save names the program's own copy.
-    const QString written = saved ? QDir::toNativeSeparators(*saved) : path->mid(path->lastIndexOf(QLatin1Char('/')) + 1);
-    StandardSnackbarVariants::success(self, QStringLiteral("Exported ") + written);
+    // Only a completed save is reported, naming the file the coach chose; a cancelled one says nothing.
+    if (saved) StandardSnackbarVariants::success(self, QStringLiteral("Exported ") + QDir::toNativeSeparators(*saved));
     closeRouteOf(self, *path);
 }
 

@@ -139,7 +139,7 @@ TEST_F(ExportSettingsSheetTest, UnitsChangeTheApplicationAtOnce) {
     EXPECT_EQ(container.read(speedUnitProvider), SpeedUnit::ms);
 }
 
-TEST_F(ExportSettingsSheetTest, KeyboardExportWithACancelledSaveClosesWithThePath) {
+TEST_F(ExportSettingsSheetTest, KeyboardExportWithACancelledSaveClosesWithoutSuccess) {
     sessionDataRow(playerA, {{"full_or_drill", "FULL"}, {"total_distance_m", 5200}});
     sessionDataRow(playerB, {{"full_or_drill", "FULL"}, {"total_distance_m", 4800}});
     ExportSettingsSheet* sheet = open();
@@ -163,14 +163,16 @@ TEST_F(ExportSettingsSheetTest, KeyboardExportWithACancelledSaveClosesWithThePat
     while (w && sheet->distanceChoice()->isAncestorOf(w)) w = next();
     EXPECT_EQ(w, sheet->exportButton());
 
-    // Enter exports; the save dialog is cancelled: still closed with the path and reported.
+    // Enter exports; the save dialog is cancelled: closed with the program's copy, no success
+    // reported and nothing written outside the program's folder.
     QTest::keyClick(sheet, Qt::Key_Return);
     ASSERT_TRUE(test::waitUntil([&] { return closed; }, 20000));
     ASSERT_TRUE(result.has_value());
     EXPECT_TRUE(result->startsWith(documents.path() + QStringLiteral("/Korvane Exports/Match_"))) << result->toStdString();
     EXPECT_TRUE(result->endsWith(QStringLiteral(".csv")));
     ASSERT_EQ(dialog.requests.size(), 1u);
-    EXPECT_EQ(snack(), QStringLiteral("Exported ") + result->mid(result->lastIndexOf(QLatin1Char('/')) + 1));
+    EXPECT_EQ(snack(), QString());
+    EXPECT_EQ(QDir(documents.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{QStringLiteral("Korvane Exports")});
     EXPECT_TRUE(QFile::exists(*result));
 
     // Saved where the coach chose: the message names that file.
