@@ -107,7 +107,7 @@ MetricColumns buildCatalogue() {
                },
                _format1dp),
         column("bowling_delivery_count", "Deliveries", "", whole(&R::bowling_delivery_count), _formatInt),
-        column("metabolic_power_avg", "Metabolic Power Avg", "w/kg", detail("metabolic_power_avg"), _format1dp),
+        column("metabolic_power_avg", "Metabolic Power Avg", "W/kg", detail("metabolic_power_avg"), _format1dp),
         column("work_ratio", "Work Ratio", "", detail("work_ratio"), _format2dp),
     };
 }
@@ -127,7 +127,7 @@ MetricColumns buildPlayertek() {
         column("impact_count", "Impacts", "", whole(&R::impact_count), _formatInt),
         column("max_speed_ms", "Top Speed", "m/s", real(&R::max_speed_ms), _format1dp),
         column("distance_per_min", "Distance Per Min", "m/min", real(&R::distance_per_min), _format1dp),
-        column("metabolic_power_avg", "Power Score", "w/kg", detail("metabolic_power_avg"), _format1dp),
+        column("metabolic_power_avg", "Power Score", "W/kg", detail("metabolic_power_avg"), _format1dp),
         column("work_ratio", "Work Ratio", "", detail("work_ratio"), _format2dp),
         column("player_load", "Player Load", "AU", real(&R::player_load), _format1dp),
         column("momentum_peak", "Momentum Potential", "kg·m/s", real(&R::momentum_peak), _format1dp),

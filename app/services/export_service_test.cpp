@@ -9,6 +9,8 @@
 #include "app/services/session_context_service.h"
 #include "app/services/session_data_service.h"
 #include "app/services/session_pdf_export.h"
+#include "app/services/metric_profile_service.h"
+#include "app/utils/session_comparison_helpers.h"
 #include "app/graphql/http/graph_http_client.h"
 #include "platform/pdf/pdf_read_back.h"
 #include "platform/testing/test_output.h"
@@ -391,8 +393,10 @@ const Json* comparisonCsvLine(const Json& lines, const char* first) {
 TEST(SessionComparisonExport, TablesCellsAndTexts) {
     const SessionComparisonExportTables t = buildSessionComparisonExportTables(comparisonExportAggregates(), false, std::nullopt);
     EXPECT_EQ(t.teamHeaders, (std::vector<QString>{"Metric", "Old match", "Session 2 (new)", "Delta (%)"}));
-    EXPECT_EQ(t.playerMetricKeys.size(), 8);
-    EXPECT_EQ(t.playerHeaders.size(), 1u + 8 * 3);
+    // The player comparison's keys, all of them.
+    EXPECT_EQ(t.playerMetricKeys, playerComparisonMetricKeys(comparisonProfilesForAggregates(comparisonExportAggregates())));
+    EXPECT_GT(t.playerMetricKeys.size(), 8);
+    EXPECT_EQ(t.playerHeaders.size(), 1u + size_t(t.playerMetricKeys.size()) * 3);
     EXPECT_EQ(t.playerHeaders[1], "Total Distance (m) (Old match)");
     EXPECT_EQ(t.playerHeaders[2], "Total Distance (m) (Session 2 (new))");
     EXPECT_EQ(t.playerHeaders[3], "Total Distance (m) Δ (%)");
@@ -417,7 +421,7 @@ TEST(SessionComparisonExport, TablesCellsAndTexts) {
     for (const auto& c : cells) EXPECT_EQ(c.cell.csvValue(), QString::fromUtf8(c.text));
 
     const std::vector<SessionComparisonPdfPlayerMetricTable> pdfTables = sessionComparisonPdfPlayerMetricTables(t);
-    ASSERT_EQ(pdfTables.size(), 8u);
+    ASSERT_EQ(pdfTables.size(), size_t(t.playerMetricKeys.size()));
     EXPECT_EQ(pdfTables[0].title, "Total Distance (m)");
     EXPECT_EQ(pdfTables[0].headers, (std::vector<QString>{"Player", "Old match", "Session 2 (new)", "Delta (%)"}));
     EXPECT_EQ(pdfTables[0].rows[0][3], "12.3%");

@@ -106,7 +106,7 @@ SessionComparisonExportTables buildSessionComparisonExportTables(const std::vect
     }
 
     const SessionComparisonSummary summary = SessionComparisonSummary::fromAggregates(aggregates, comparisonMetricsOf(allMetricColumns()));
-    t.playerMetricKeys = playerComparisonExportMetricKeys(profiles);
+    t.playerMetricKeys = playerComparisonMetricKeys(profiles);
 
     t.playerHeaders.push_back(QStringLiteral("Player"));
     for (const QString& key : t.playerMetricKeys) {

@@ -54,7 +54,7 @@ struct SessionComparisonExportTables {
     std::vector<SessionComparisonTeamExportRow> teamRows;
     std::vector<QString> playerHeaders; // "Player", per key "L (S)" per session and "L Δ (%)"
     std::vector<SessionComparisonPlayerExportRow> playerRows;
-    QStringList playerMetricKeys; // at most 8
+    QStringList playerMetricKeys; // the player comparison's keys, as the screen offers them
     std::vector<QString> playerTitles; // per key: "Label (unit)"
     std::vector<QString> sessionLabels;
 };

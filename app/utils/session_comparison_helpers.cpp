@@ -192,8 +192,13 @@ ComparisonMetricDefs sportComparisonMetrics(bool includePowerPlays, const std::v
         if (highlight) {
             label = highlight->label;
         } else {
-            const char* prefix = aggregation == MetricAggregation::max ? "Max " : aggregation == MetricAggregation::sum ? "Total " : "Avg ";
-            label = QString::fromLatin1(prefix) + column->label;
+            const QString word = QLatin1String(aggregation == MetricAggregation::max   ? "Max"
+                                               : aggregation == MetricAggregation::sum ? "Total"
+                                                                                       : "Avg");
+            // A column label that already names the fold keeps it once, in front.
+            QString name = column->label;
+            if (name.endsWith(QLatin1Char(' ') + word)) name.chop(word.size() + 1);
+            label = name.startsWith(word + QLatin1Char(' ')) ? name : word + QLatin1Char(' ') + name;
         }
         auto value = [column, aggregation](const SessionMetricsAggregate& a) { return aggregateMetricColumn(a, *column, aggregation); };
         out.push_back(ComparisonMetricDef{key, label, deltaKindForMetricKey(key), std::move(value), metricDecimals(*column, {})});
@@ -250,19 +255,6 @@ QStringList playerComparisonMetricKeys(const std::vector<MetricProfile>& profile
         for (const MetricColumnPtr& c : p.visibleColumns)
             if (c) add(c->key);
     }
-    return keys;
-}
-
-QStringList playerComparisonExportMetricKeys(const std::vector<MetricProfile>& profiles) {
-    constexpr qsizetype kMax = 8;
-    QStringList keys;
-    auto add = [&](const QString& key) {
-        if (keys.size() >= kMax || keys.contains(key) || key == kComparisonPowerPlays || !metricColumnForKey(key)) return;
-        keys.push_back(key);
-    };
-    for (const QString& k : fixedPlayerComparisonKeys()) add(k);
-    for (const MetricProfile& p : profiles)
-        for (const HighlightMetricDef& h : p.highlightMetrics) add(h.key);
     return keys;
 }
 

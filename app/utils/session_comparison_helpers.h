@@ -87,8 +87,6 @@ QString comparisonMetricText(const QString& key, double stored, MetricUnits unit
 
 // The metric keys the player comparison offers.
 QStringList playerComparisonMetricKeys(const std::vector<MetricProfile>& profiles, bool includePowerPlays = false);
-// At most 8 keys: the columns of the exported player comparison.
-QStringList playerComparisonExportMetricKeys(const std::vector<MetricProfile>& profiles);
 // The key preselected in the player comparison, or none.
 std::optional<QString> defaultPlayerComparisonMetricKey(const QStringList& keys);
 

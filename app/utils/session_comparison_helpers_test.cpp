@@ -104,10 +104,7 @@ TEST(SessionComparisonMetrics, BaseListSportRowsAndVisibleKeys) {
     EXPECT_DOUBLE_EQ(sport[2].value(a), 150);
     EXPECT_DOUBLE_EQ(aggregateMetricColumn(cmpAggregate("e", {}), *metricColumnForKey(QStringLiteral("player_load")), MetricAggregation::max), 0);
 
-    // The player keys: no "power_play_count" in the export, eight keys at most.
-    const QStringList exported = playerComparisonExportMetricKeys(profiles);
-    EXPECT_EQ(exported, (QStringList{"total_distance_m", "max_speed_ms", "hmld_distance_m", "sprint_efforts", "hie_count", "distance_per_min",
-                                     "impact_count", "hsr_distance_m"}));
+    // The player keys: "power_play_count" only when asked for.
     EXPECT_FALSE(playerComparisonMetricKeys(profiles).contains("power_play_count"));
     EXPECT_TRUE(playerComparisonMetricKeys(profiles, true).contains("power_play_count"));
     EXPECT_TRUE(playerComparisonMetricKeys(profiles).contains("player_load"));

@@ -208,11 +208,35 @@ TEST_F(ExportReadBackTest, EveryExportWritesWhatTheScreenShows) {
                 const Json& cell = cellOf(team, columnName(s + 1) + QString::number(line + 1));
                 EXPECT_DOUBLE_EQ(numberOf(cell), figure.toDouble());
                 EXPECT_EQ(formatIn(cell), formatOf(figure).toStdString());
-                if (heading.startsWith(QStringLiteral("Avg Metabolic Power")) && figure.toDouble() > 0) sawMetabolic = true;
+                if (heading == QStringLiteral("Avg Metabolic Power (W/kg)") && figure.toDouble() > 0) sawMetabolic = true;
             }
             EXPECT_EQ(shownRows[r].value(sessions + 1), fieldOf(csv, line, size_t(sessions + 1)));
         }
         EXPECT_TRUE(sawMetabolic) << "metabolic power is read from the rows";
+
+        // Every metric of the screen's player comparison, under its name and unit, in each file.
+        const QStringList playerKeys = page->playerSection()->metricKeys();
+        ASSERT_GT(playerKeys.size(), 8);
+        const Json& playerSheet = cellOf(book, QStringLiteral("Player Comparison"));
+        size_t playerLine = 0;
+        for (size_t i = 0; i < csv.size() && !playerLine; ++i)
+            if (fieldOf(csv, i, 0) == QLatin1String("Player Comparison")) playerLine = i + 1;
+        ASSERT_NE(playerLine, 0u);
+        QStringList csvHeaders, bookHeaders;
+        for (size_t f = 0; f < csv[playerLine].size(); ++f) csvHeaders << fieldOf(csv, playerLine, f);
+        for (int col = 0; !textOf(cellOf(playerSheet, columnName(col) + QStringLiteral("1"))).isEmpty(); ++col)
+            bookHeaders << textOf(cellOf(playerSheet, columnName(col) + QStringLiteral("1")));
+        QStringList pdfLines; // the player tables' titles stand on lines of their own
+        for (const QString& l : pdf.split(QLatin1Char('\n'))) pdfLines << l.trimmed();
+        for (const QString& key : playerKeys) {
+            const MetricColumnDef& metric = metricDef(key);
+            const QString unit = metricUnit(metric, units);
+            const QString title = unit.isEmpty() ? metric.label : metric.label + QStringLiteral(" (") + unit + QLatin1Char(')');
+            EXPECT_TRUE(csvHeaders.contains(title + QStringLiteral(" Δ (%)"))) << "CSV lacks " << title.toStdString();
+            EXPECT_TRUE(bookHeaders.contains(title + QStringLiteral(" Δ (%)"))) << "workbook lacks " << title.toStdString();
+            EXPECT_TRUE(pdfLines.contains(title)) << "PDF lacks " << title.toStdString();
+        }
+        EXPECT_TRUE(csvHeaders.contains(QStringLiteral("Metabolic Power Avg (W/kg) Δ (%)")));
         const QString speedHeading = QStringLiteral("Max Speed (") + label(u.speed) + QLatin1Char(')');
         EXPECT_TRUE(pdf.contains(speedHeading));
         const int pages = int(pdf::pdfPageTexts(pdfPath).size());
