@@ -111,7 +111,7 @@ QString formatAgo(const DateTime& past, const DateTime& now) {
     if (minutes < 60) return QStringLiteral("%1m ago").arg(minutes);
     if (minutes < 24 * 60) return QStringLiteral("%1h ago").arg(minutes / 60);
     if (minutes < 7 * 24 * 60) return QStringLiteral("%1d ago").arg(minutes / (24 * 60));
-    return formatDatePattern(past.toLocal(), u"MMM d");
+    return formatDate(past, DateForm::shortWithoutYear);
 }
 
 int64_t roundedMinutes(Duration length) {

@@ -473,7 +473,7 @@ QString comparisonSessionLabel(const SessionMetricsAggregate& aggregate, int num
     const QString name = comparisonLabelName(aggregate).value_or(QStringLiteral("Session %1").arg(number));
     const std::optional<DateTime> date = comparisonLabelDate(aggregate);
     if (!date) return name;
-    return name + QStringLiteral(" · ") + formatDatePattern(date->toLocal(), u"MMM d");
+    return name + QStringLiteral(" · ") + formatDate(*date, DateForm::shortWithoutYear);
 }
 
 QString shortComparisonSessionLabel(const SessionMetricsAggregate& aggregate, int number) {
@@ -481,7 +481,7 @@ QString shortComparisonSessionLabel(const SessionMetricsAggregate& aggregate, in
     if (name.size() > 12) name = name.left(12) + QStringLiteral("…");
     const std::optional<DateTime> date = comparisonLabelDate(aggregate);
     if (!date) return name;
-    return name + QLatin1Char('\n') + formatDatePattern(date->toLocal(), u"MMM d");
+    return name + QLatin1Char('\n') + formatDate(*date, DateForm::shortWithoutYear);
 }
 
 QString playerCountLabel(int64_t count) {

@@ -4,6 +4,7 @@
 #include "app/components/kv_label.h"
 #include "app/design_system/kv_paint.h"
 #include "app/theme/kv/kv_theme.h"
+#include "app/utils/date_text.h"
 #include "platform/base/clock.h"
 #include "platform/base/date_format.h"
 
@@ -321,8 +322,8 @@ QString RTPStageHistoryTile::durationText(int64_t days) {
 }
 
 QString RTPStageHistoryTile::periodText(const RTPStageHistory& entry) {
-    const QString end = entry.endDate ? formatDatePattern(entry.endDate->toLocal(), u"MMM d") : QStringLiteral("Present");
-    return formatDatePattern(entry.startDate.toLocal(), u"MMM d") + QStringLiteral(" – ") + end + QStringLiteral(" · ") +
+    const QString end = entry.endDate ? formatDate(*entry.endDate, DateForm::shortWithoutYear) : QStringLiteral("Present");
+    return formatDate(entry.startDate, DateForm::shortWithoutYear) + QStringLiteral(" – ") + end + QStringLiteral(" · ") +
            durationText(entry.daysInStage);
 }
 

@@ -14,6 +14,7 @@
 #include "app/pages/admin/admin_page_parts.h"
 #include "app/providers/admin/platform_stats_provider.h"
 #include "app/theme/kv/kv_theme.h"
+#include "app/utils/date_text.h"
 #include "app/utils/error_texts.h"
 #include "app/utils/relative_time.h"
 #include "platform/base/clock.h"
@@ -183,7 +184,7 @@ void UsageTrendsChart::setPoints(const std::vector<UsageTrendPoint>& points) {
     const int n = int(points.size());
     const int step = std::max(1, int(std::ceil(n / 8.0)));
     for (int i = 0; i < n; i += step) {
-        const QString label = formatDatePattern(points[size_t(i)].date, u"M/d");
+        const QString label = formatDate(points[size_t(i)].date, DateForm::shortWithoutYear);
         x->append(label, i);
         labels_ << label;
     }

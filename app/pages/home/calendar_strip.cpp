@@ -7,6 +7,7 @@
 #include "app/pages/home/home_card.h"
 #include "app/pages/home/session_row_format.h"
 #include "app/theme/kv/kv_theme.h"
+#include "app/utils/date_text.h"
 #include "platform/base/clock.h"
 #include "platform/base/date_format.h"
 #include "platform/base/task_guard.h"
@@ -47,7 +48,7 @@ QString formatWeekLabel(const DateTime& start, const DateTime& end) {
 }
 
 QString dayCellLabel(const DateTime& day, int sessions) {
-    return weekdayName(day, false) + QLatin1Char(' ') + formatDatePattern(day.toLocal(), u"MMM d") + QStringLiteral(", ") + QString::number(sessions) +
+    return weekdayName(day, false) + QLatin1Char(' ') + formatDate(day, DateForm::shortWithoutYear) + QStringLiteral(", ") + QString::number(sessions) +
            (sessions == 1 ? QStringLiteral(" session") : QStringLiteral(" sessions"));
 }
 

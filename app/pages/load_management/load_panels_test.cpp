@@ -8,6 +8,7 @@
 #include "app/pages/load_management/load_trends_chart.h"
 #include "app/models/load_management/load_recommendations.h"
 #include "app/models/load_management/load_test_support.h"
+#include "app/utils/date_text.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -67,8 +68,15 @@ TEST_F(LoadTrendsChartTest, TwoWeeksChartTheirPointsAndAMetricSwitchKeepsTheSeri
     chart->selectMetric(QStringLiteral("LOAD"));
     QCoreApplication::processEvents();
     chart->chart()->hoverPoint(std::make_pair(0, 0));
-    EXPECT_EQ(chart->chart()->tooltipText(), QStringLiteral("Mar 3\n600 m"));
-    EXPECT_EQ(chart->chart()->xAxisLabels(), (QStringList{"3/3", "3/10"}));
+    // Dates in the program's two forms, as the locale writes them.
+    EXPECT_EQ(chart->chart()->tooltipText(), QStringLiteral("Mar 3, 2025\n600 m"));
+    EXPECT_EQ(chart->chart()->xAxisLabels(), (QStringList{"Mar 3", "Mar 10"}));
+    const ScopedDisplayLocale gb(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    chart->setRows({loadRow(DateTime::local(2025, 3, 11, 9), 900.0), loadRow(DateTime::local(2025, 3, 4, 9), 600.0)});
+    QCoreApplication::processEvents();
+    chart->chart()->hoverPoint(std::make_pair(0, 0));
+    EXPECT_EQ(chart->chart()->tooltipText(), QStringLiteral("3 Mar 2025\n600 m"));
+    EXPECT_EQ(chart->chart()->xAxisLabels(), (QStringList{"3 Mar", "10 Mar"}));
 }
 
 TEST_F(LoadTrendsChartTest, TheSelectorIsCompactUnder420AndTheHeaderWraps) {

@@ -13,6 +13,7 @@
 #include "app/providers/display_preferences.h"
 #include "app/providers/players_provider.h"
 #include "app/theme/kv/kv_theme.h"
+#include "app/utils/date_text.h"
 #include "platform/base/date_format.h"
 #include "platform/base/number_format.h"
 
@@ -234,13 +235,13 @@ void LoadProgressionChart::drawChart() {
     spec.yLabel = [](double v) { return QString::number(int64_t(v)); };
     spec.yTitle = hmld ? QStringLiteral("HMLD (meters)") : QStringLiteral("HIE");
     spec.xTitle = QStringLiteral("Date");
-    for (int i : labelledIndices(n)) spec.xLabels.emplace_back(i, formatDatePattern(points_[size_t(i)].date, u"MM/dd"));
+    for (int i : labelledIndices(n)) spec.xLabels.emplace_back(i, formatDate(points_[size_t(i)].date, DateForm::shortWithoutYear));
     const std::vector<LoadDataPoint> pts = points_;
     spec.tooltip = [pts, acute, chronic](int series, int i) {
         if (i < 0 || i >= int(pts.size())) return QString();
         const double v = series == 0 ? acute(pts[size_t(i)]) : chronic(pts[size_t(i)]);
         return (series == 0 ? QStringLiteral("Acute") : QStringLiteral("Chronic")) + QStringLiteral(": ") + toStringAsFixed(v, 0) +
-               QLatin1Char('\n') + formatDatePattern(pts[size_t(i)].date, u"MMM dd");
+               QLatin1Char('\n') + formatDate(pts[size_t(i)].date, DateForm::shortForm);
     };
     chart_ = new KvLineChart(contentWidget_);
     chart_->setObjectName(QStringLiteral("progressionLineChart"));

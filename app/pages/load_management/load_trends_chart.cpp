@@ -10,6 +10,7 @@
 #include "app/pages/load_management/chart_sizing.h"
 #include "app/models/load_management/load_management_service.h"
 #include "app/theme/kv/kv_theme.h"
+#include "app/utils/date_text.h"
 #include "platform/base/date_format.h"
 #include "platform/base/number_format.h"
 
@@ -409,12 +410,12 @@ void LoadTrendsChart::refreshChart() {
     const double low = spec.minY, interval = spec.yInterval;
     spec.yLabel = [m, low, interval](double v) { return load_trends::yAxisLabel(m, v, low, interval); };
     const int every = load_trends::xLabelEvery(n);
-    for (int i = 0; i < n; i += every) spec.xLabels.emplace_back(i, formatDatePattern(trends_[size_t(i)].weekStart, u"M/d"));
+    for (int i = 0; i < n; i += every) spec.xLabels.emplace_back(i, formatDate(trends_[size_t(i)].weekStart, DateForm::shortWithoutYear));
     const std::vector<LoadTrendData> weeks = trends_;
     const DistanceUnit unit = distanceUnit_;
     spec.tooltip = [m, weeks, unit](int, int i) {
         if (i < 0 || i >= int(weeks.size())) return QString();
-        return formatDatePattern(weeks[size_t(i)].weekStart, u"MMM d") + QLatin1Char('\n') +
+        return formatDate(weeks[size_t(i)].weekStart, DateForm::shortForm) + QLatin1Char('\n') +
                load_trends::formatTooltipValue(m, load_trends::valueOf(m, weeks[size_t(i)]), unit);
     };
     chart_->setSpec(std::move(spec));

@@ -452,7 +452,7 @@ void PlayerLoadOverview::showAcwr() {
     spec.yInterval = 0.5;
     spec.yLabel = [](double v) { return toStringAsFixed(v, 1); };
     spec.references = {{0.8, KvColor::green}, {1.3, KvColor::amber}, {1.5, KvColor::red}};
-    auto md = [](const DateTime& d) { return formatDatePattern(d.toLocal(), u"M/d"); };
+    auto md = [](const DateTime& d) { return formatDate(d, DateForm::shortWithoutYear); };
     const int every = std::max(1, std::min(28, int(std::ceil(n / 4.0))));
     for (int i = 0; i < n; i += every) spec.xLabels.emplace_back(i, md(sorted[size_t(i)].date));
     spec.tooltip = [sorted](int, int i) {

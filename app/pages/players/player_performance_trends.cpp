@@ -52,7 +52,7 @@ QColor trendBlend(const QColor& top, const QColor& bottom) {
                             float(top.blueF() * a + bottom.blueF() * (1 - a)));
 }
 
-QString trendDate(const DateTime& d) { return formatDatePattern(d.toLocal(), u"MMMd"); }
+QString trendDate(const DateTime& d) { return formatDate(d, DateForm::shortWithoutYear); }
 
 TextStyle trendToggleStyle(bool on) { return KvTheme::sansStyle({.fontSize = 12.5, .fontWeight = on ? 700 : 500}); }
 

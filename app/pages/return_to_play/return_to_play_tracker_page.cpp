@@ -77,10 +77,6 @@ TrackerCard trackerCard(const char* id, char32_t icon, KvColor iconTone, const Q
     return {box, v};
 }
 
-QString trackerDate(const DateTime& d, const char* pattern) {
-    return formatDatePattern(d.toLocal(), QString::fromLatin1(pattern));
-}
-
 // The label and value row of the injury details.
 void trackerDetailRow(QVBoxLayout* into, QWidget* parent, const QString& label, const QString& value, const char* id) {
     auto* row = new QHBoxLayout();
@@ -337,7 +333,7 @@ QWidget* ReturnToPlayTrackerPage::buildPlan(const ReturnToPlayProgression& plan)
                 texts->setSpacing(2);
                 auto* top = new QHBoxLayout();
                 top->setSpacing(8);
-                top->addWidget(trackerLabel(trackerDate(e.date, "MMM dd"), 13, 600, KvColor::ink, row));
+                top->addWidget(trackerLabel(formatDate(e.date, DateForm::shortWithoutYear), 13, 600, KvColor::ink, row));
                 auto* tag = new RtpTintBox(KvColor::accent, KvColor::surface, row);
                 tag->setRadius(4);
                 auto* th = new QHBoxLayout(tag);
@@ -401,7 +397,7 @@ QWidget* ReturnToPlayTrackerPage::buildPlan(const ReturnToPlayProgression& plan)
                 author->setObjectName(QStringLiteral("rtpNoteAuthor"));
                 box->keepReadable(author, KvColor::ink);
                 top->addWidget(author, 1);
-                auto* date = new KvLabel(trackerDate(note.date, "MMM dd") + QStringLiteral(", ") + formatTime(note.date), KvTheme::sans(12, 400), KvColor::inkMuted, box);
+                auto* date = new KvLabel(formatDate(note.date, DateForm::shortWithoutYear) + QStringLiteral(", ") + formatTime(note.date), KvTheme::sans(12, 400), KvColor::inkMuted, box);
                 box->keepReadable(date, KvColor::inkMuted);
                 top->addWidget(date);
                 nv->addLayout(top);
@@ -506,7 +502,7 @@ void ReturnToPlayTrackerPage::removeLoad(RTPLoadData entry) {
 QCoro::Task<void> ReturnToPlayTrackerPage::runRemoveLoad(QPointer<ReturnToPlayTrackerPage> self, RTPLoadData entry) {
     if (!self) co_return;
     KvConfirmQuestion question{.title = QStringLiteral("Remove Load Entry?"),
-                               .text = QStringLiteral("The entry of ") + trackerDate(entry.date, "MMM dd") + QStringLiteral(" (") +
+                               .text = QStringLiteral("The entry of ") + formatDate(entry.date, DateForm::shortWithoutYear) + QStringLiteral(" (") +
                                        entry.sessionType + QStringLiteral(") leaves the load history."),
                                .confirm = QStringLiteral("REMOVE"),
                                .objectName = QStringLiteral("confirmRemoveLoad")};

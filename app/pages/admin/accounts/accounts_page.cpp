@@ -23,6 +23,7 @@
 #include "app/pages/admin/console_message_view.h"
 #include "app/providers/admin/account_oversight_provider.h"
 #include "app/theme/kv/kv_theme.h"
+#include "app/utils/date_text.h"
 #include "app/utils/error_texts.h"
 #include "app/utils/mutation_failure.h"
 #include "platform/base/date_format.h"
@@ -106,7 +107,7 @@ QString accountsErrorText(const std::exception_ptr& failure) {
 QString accountSubtitle(const AdminAccount& account) {
     QStringList parts;
     if (account.ownerEmail && !account.ownerEmail->isEmpty()) parts << *account.ownerEmail;
-    if (account.createdAt) parts << QStringLiteral("since ") + formatDatePattern(account.createdAt->toLocal(), u"MMM yyyy");
+    if (account.createdAt) parts << QStringLiteral("since ") + formatMonth(*account.createdAt);
     return parts.join(QStringLiteral(" · "));
 }
 

@@ -280,7 +280,7 @@ void MacOSAnalyticsHistorySparklineCard::rebuild() {
     dates->setSpacing(4);
     for (size_t i = 0; i < sessions->size(); ++i) {
         if (i) dates->addStretch(1);
-        dates->addWidget(historyText(formatDatePattern((*sessions)[i].date, u"d MMM").toUpper(), historySmallStyle(), KvColor::inkSubtle));
+        dates->addWidget(historyText(formatDate((*sessions)[i].date, DateForm::shortWithoutYear).toUpper(), historySmallStyle(), KvColor::inkSubtle));
     }
     v->addLayout(dates);
     v->addWidget(historyText(QStringLiteral("LATEST ") + formatDistanceWithUnit(unit, sessions->back().totalDistanceM),
