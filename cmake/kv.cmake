@@ -214,10 +214,13 @@ endfunction()
 # GoogleTest; every test executable). Only headers that test no macro a target may set differently
 # go in (QtTest reads QT_TESTCASE_BUILDDIR, so it stays out); a mismatch is reported
 # (-Winvalid-pch) and fails the build. A target whose flags differ from its holder's sets
-# DISABLE_PRECOMPILE_HEADERS. The clang fuzz build compiles without them.
+# DISABLE_PRECOMPILE_HEADERS. Under clang (the fuzz build) the headers carry no timestamp, so that
+# ccache can reuse their objects.
 option(KV_PCH "Precompiled headers shared by the libraries and by the test executables" ON)
-if(KV_FUZZ)
-  set(KV_PCH OFF)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(KV_PCH_FLAGS -fpch-preprocess)
+else()
+  set(KV_PCH_FLAGS "SHELL:-Xclang -fno-pch-timestamp")
 endif()
 if(KV_PCH AND CMAKE_CXX_COMPILER_LAUNCHER)
   # ccache caches compiles with precompiled headers only with this sloppiness.
@@ -256,7 +259,7 @@ function(kv_pch target kind)
     file(WRITE ${pch_source} "// The holder of the shared precompiled headers.\n")
     foreach(holder core widgets tests)
       add_library(kv_pch_${holder} STATIC ${pch_source})
-      target_compile_options(kv_pch_${holder} PRIVATE -fpch-preprocess)
+      target_compile_options(kv_pch_${holder} PRIVATE ${KV_PCH_FLAGS})
     endforeach()
     target_link_libraries(kv_pch_core PRIVATE Qt6::Core QCoro6::Core nlohmann_json::nlohmann_json)
     target_precompile_headers(kv_pch_core PRIVATE ${KV_PCH_CORE})
@@ -274,17 +277,22 @@ function(kv_pch target kind)
       set(holder widgets)
     endif()
   endif()
-  target_compile_options(${target} PRIVATE -fpch-preprocess)
+  target_compile_options(${target} PRIVATE ${KV_PCH_FLAGS})
   target_precompile_headers(${target} REUSE_FROM kv_pch_${holder})
   # Checked once the folder is read, after its own options.
-  cmake_language(EVAL CODE "cmake_language(DEFER CALL kv_pch_check [[${target}]])")
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL kv_pch_check [[${target}]] [[kv_pch_${holder}]])")
 endfunction()
 
 # A target with compile options of its own (say -fno-math-errno, which defines a macro the system
-# headers test) cannot use its holder's headers: it compiles without them.
-function(kv_pch_check target)
+# headers test) cannot use its holder's headers: it compiles without them. Options it shares with
+# the holder (the build-wide sanitizer flags) do not count.
+function(kv_pch_check target holder)
   get_target_property(options ${target} COMPILE_OPTIONS)
-  list(FILTER options EXCLUDE REGEX "^-W|^-fpch-preprocess$|^\\$<\\$<NOT:\\$<CONFIG:Debug>>:")
+  get_target_property(shared ${holder} COMPILE_OPTIONS)
+  if(shared)
+    list(REMOVE_ITEM options ${shared})
+  endif()
+  list(FILTER options EXCLUDE REGEX "^-W|^-fpch-preprocess$|^SHELL:-Xclang -fno-pch-timestamp$|^\\$<\\$<NOT:\\$<CONFIG:Debug>>:")
   if(options)
     set_target_properties(${target} PROPERTIES DISABLE_PRECOMPILE_HEADERS ON)
   endif()
