@@ -263,6 +263,13 @@ TEST_F(ExportReadBackTest, EveryExportWritesWhatTheScreenShows) {
         for (const QString& p : pdf::pdfPageTexts(pdfPath)) {
             // No page ends on a heading: its last text line is a table row or the footer.
             QStringList lines = p.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            // Nor starts with a table's column headers without its title above them.
+            QStringList body = lines;
+            while (!body.isEmpty() && (body.first().trimmed().isEmpty() || body.first().contains(QStringLiteral("SESSION COMPARISON")) ||
+                                       body.first().trimmed().startsWith(QStringLiteral("Generated:"))))
+                body.removeFirst();
+            ASSERT_FALSE(body.isEmpty());
+            EXPECT_FALSE(body.first().contains(QStringLiteral("Delta (%)"))) << body.first().toStdString();
             while (!lines.isEmpty() && (lines.last().contains(QStringLiteral("KORVANE")) || lines.last().trimmed().isEmpty())) lines.removeLast();
             ASSERT_FALSE(lines.isEmpty());
             EXPECT_TRUE(lines.last().contains(QRegularExpression(QStringLiteral("\\d|DNP|-\\s*$")))) << lines.last().toStdString();
