@@ -374,6 +374,11 @@ TEST_F(ExportReadBackTest, TheDeltaColumnOfFourSessionsCanBeReachedAt1400) {
     EXPECT_EQ(table->cellText(0, 5), "Delta");
     QWidget* delta = table->cellWidget(0, 5);
     ASSERT_TRUE(delta);
+    // Under the columns' "oldest → newest" the change says what it compares, in both tables.
+    ComparisonGridTable* players = page->playerSection()->table();
+    ASSERT_TRUE(players && players->columnCount() == 6);
+    for (QWidget* header : {delta, players->cellWidget(0, 5)})
+        EXPECT_EQ(header->toolTip(), "Change of the newest session against the session before it");
     // Scrolled into view by the areas that scroll sideways: then wholly inside the window.
     for (QWidget* w = table->parentWidget(); w; w = w->parentWidget())
         if (auto* area = qobject_cast<QScrollArea*>(w); area && area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
