@@ -179,7 +179,7 @@ void ExportDialog::rebuild() {
             ExportFormat format;
         };
         const Option options[] = {
-            {MaterialIcons::gridOn, "Excel (.xlsx)", "PLAYERTEK-compatible spreadsheet", ExportFormat::xlsx},
+            {MaterialIcons::gridOn, "Excel (.xlsx)", "Spreadsheet workbook", ExportFormat::xlsx},
             {MaterialIcons::tableChart, "CSV", "Comma-separated values", ExportFormat::csv},
             {MaterialIcons::pictureAsPdf, "PDF", "Printable report document", ExportFormat::pdf},
         };

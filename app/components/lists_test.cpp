@@ -227,6 +227,9 @@ TEST(ExportDialog, ChoicesReachTheExportAndStatesFollow) {
     QCoreApplication::processEvents();
     EXPECT_EQ(dialog->state(), ExportDialog::State::choosing);
     EXPECT_EQ(dialog->tiles().size(), 3);
+    QStringList offered;
+    for (QWidget* tile : dialog->tiles()) offered << tile->accessibleName();
+    EXPECT_EQ(offered.join(u'|').toStdString(), "Excel (.xlsx), Spreadsheet workbook|CSV, Comma-separated values|PDF, Printable report document");
     EXPECT_EQ(listsLabels(dialog->actions()), QStringList{"CANCEL"});
     w.snapshotBothSizes(QStringLiteral("export_dialog_choosing"));
 

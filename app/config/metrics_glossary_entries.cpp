@@ -599,7 +599,7 @@ std::vector<MetricDefinition> glossarySportGroup() {
          .keywords = {"momentum", "mass", "speed", "contact", "rugby"},
          .calculation = "Body mass (kg) x maximum speed (m/s); 0 without a body mass."},
         {.key = "metabolic_power_avg", .name = "Metabolic Power Avg", .abbreviation = "MP", .category = GlossaryCat::intensity,
-         .complexity = GlossaryLevel::advanced, .unit = "w/kg", .shortDescription = "Average metabolic power while moving.",
+         .complexity = GlossaryLevel::advanced, .unit = "W/kg", .shortDescription = "Average metabolic power while moving.",
          .description = "The mean estimated metabolic power of the samples in which the player moved faster than 1 m/s.",
          .whyItMatters = "Metabolic power combines speed and acceleration into the energy cost of movement, a fuller picture of "
                          "intensity than speed alone.",

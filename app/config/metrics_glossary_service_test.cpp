@@ -1,3 +1,4 @@
+#include "app/config/metric_catalog.h"
 #include "app/config/metric_profiles.h"
 #include "app/config/metrics_glossary_service.h"
 
@@ -101,4 +102,13 @@ TEST(MetricsGlossaryService, SearchLookupAndCategories) {
     EXPECT_EQ(glossaryKeys(g.getByCategory(MetricCategory::quality)),
               (QStringList{"gps_quality_percentage", "data_gaps_count", "full_or_drill"}));
     EXPECT_EQ(g.getById(QStringLiteral("session_type"))->category, MetricCategory::intensity);
+}
+
+// An entry of a catalogue metric names the unit the tables and exports show.
+TEST(MetricsGlossaryService, UnitsAreTheCataloguesUnits) {
+    for (const auto& m : MetricsGlossaryService::instance().metrics()) {
+        const MetricColumnPtr column = metricColumnForKey(m.key);
+        if (!column || column->unit.isEmpty() || m.unit.isEmpty()) continue;
+        EXPECT_EQ(m.unit, column->unit) << m.key.toStdString();
+    }
 }

@@ -168,8 +168,12 @@ std::vector<std::vector<QString>> sessionComparisonCsvRows(const SessionComparis
 
 namespace {
 
-pdf::Node comparisonPdfTable(std::vector<QString> headers, std::vector<std::vector<QString>> rows) {
+pdf::Node comparisonPdfHeading(const QString& text) { return pdf::keepWithNext(pdf::text(text, reportStyle(14, reportColor::band, true))); }
+
+// The table under its title; the title stands again above the rows continued on a later page.
+pdf::Node comparisonPdfTable(const QString& title, std::vector<QString> headers, std::vector<std::vector<QString>> rows) {
     pdf::TableContent content;
+    content.continued = pdf::column({pdf::text(title, reportStyle(14, reportColor::band, true)), pdf::gap(12)});
     content.flex.assign(headers.size(), 1);
     if (!content.flex.empty()) content.flex[0] = 1.6; // the names and labels
     content.header = std::move(headers);
@@ -182,8 +186,6 @@ pdf::Node comparisonPdfTable(std::vector<QString> headers, std::vector<std::vect
     style.bodyPadding = QMarginsF(5, 5, 5, 5);
     return pdf::table(std::move(content), style);
 }
-
-pdf::Node comparisonPdfHeading(const QString& text) { return pdf::keepWithNext(pdf::text(text, reportStyle(14, reportColor::band, true))); }
 
 } // namespace
 
@@ -207,14 +209,14 @@ pdf::Document::Rendered buildSessionComparisonReport(const SessionComparisonExpo
         line.push_back(r.formattedDelta());
         teamRows.push_back(std::move(line));
     }
-    doc.add(comparisonPdfTable(tables.teamHeaders, std::move(teamRows)));
+    doc.add(comparisonPdfTable(QStringLiteral("Team Comparison"), tables.teamHeaders, std::move(teamRows)));
     doc.add(pdf::gap(24));
     doc.add(comparisonPdfHeading(QStringLiteral("Player Comparison")));
     for (SessionComparisonPdfPlayerMetricTable& t : sessionComparisonPdfPlayerMetricTables(tables)) {
         doc.add(pdf::gap(20));
         doc.add(comparisonPdfHeading(t.title));
         doc.add(pdf::gap(12));
-        doc.add(comparisonPdfTable(std::move(t.headers), std::move(t.rows)));
+        doc.add(comparisonPdfTable(t.title, std::move(t.headers), std::move(t.rows)));
     }
     return doc.render();
 }

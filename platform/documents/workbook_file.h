@@ -30,7 +30,8 @@ public:
     // Adds a worksheet and gives its index; throws for a name the format does not allow.
     int addSheet(const QString& name);
     void writeNumber(int sheet, int row, int column, double value, Style style = Style::plain);
-    // A number shown with the number format (e.g. "0.00"); the cell holds the value as given.
+    // A number shown with the number format (e.g. "0.00"); the cell holds it rounded to the
+    // format's decimals.
     void writeNumber(int sheet, int row, int column, double value, const QString& numberFormat);
     // A date cell shown as yyyy-mm-dd.
     void writeDate(int sheet, int row, int column, const QDate& date);

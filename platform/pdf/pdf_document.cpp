@@ -297,6 +297,11 @@ public:
         for (double f : content_.flex) out.push_back(total > 0 ? width * f / total : 0);
         return out;
     }
+    // The height of the block above the header on the pages after the first.
+    double continuedHeight(Layout& l, double width) const { return content_.continued ? content_.continued->height(l, width) : 0; }
+    void paintContinued(Layout& l, QPainter& p, const QRectF& box) const {
+        if (content_.continued) content_.continued->paint(l, p, box);
+    }
     double headerHeight(Layout& l, const std::vector<double>& widths) const {
         return cellsHeight(l, widths, content_.header, style_.header, style_.headerPadding);
     }
@@ -404,6 +409,7 @@ struct Placement {
     double height = 0;
     size_t rowBegin = 0;
     size_t rowEnd = 0;
+    double lead = 0; // a continued table's title above its header
 };
 
 } // namespace
@@ -455,12 +461,14 @@ Document::Rendered Document::render() const {
         if (const auto* t = dynamic_cast<const TableElement*>(node.get())) {
             const std::vector<double> widths = t->columnWidths(width);
             const double header = t->headerHeight(layout, widths);
+            const double repeated = t->continuedHeight(layout, width);
             size_t r = 0;
             do {
+                const double lead = r > 0 ? repeated : 0;
                 const double first = r < t->rowCount() ? t->rowHeight(layout, widths, r) : 0;
-                if (y + header + first > limit && y > top) newPage();
-                Placement slice{t, y, header, r, r};
-                y += header;
+                if (y + lead + header + first > limit && y > top) newPage();
+                Placement slice{t, y, lead + header, r, r, lead};
+                y += lead + header;
                 while (r < t->rowCount()) {
                     const double h = t->rowHeight(layout, widths, r);
                     if (y + h > limit && r > slice.rowBegin) break;
@@ -494,7 +502,9 @@ Document::Rendered Document::render() const {
             const QRectF box(margin_, placed.y, width, placed.height);
             if (const auto* t = dynamic_cast<const TableElement*>(placed.element)) {
                 const std::vector<double> widths = t->columnWidths(width);
-                double rowY = placed.y + t->paintHeader(layout, painter, widths, margin_, placed.y);
+                if (placed.lead > 0) t->paintContinued(layout, painter, QRectF(margin_, placed.y, width, placed.lead));
+                const double headerY = placed.y + placed.lead;
+                double rowY = headerY + t->paintHeader(layout, painter, widths, margin_, headerY);
                 for (size_t r = placed.rowBegin; r < placed.rowEnd; ++r) {
                     const double h = t->rowHeight(layout, widths, r);
                     t->paintRow(layout, painter, widths, r, QRectF(margin_, rowY, width, h));

@@ -3,7 +3,7 @@
 // Paged PDF documents built from a small tree of blocks: text, gaps, images, rows, columns,
 // boxes, bars, lines and tables. All sizes are in points. The content is laid out over the pages
 // in a first pass, so each page's footer knows the page count before anything is painted; a
-// table continues over as many pages as it needs, its header row repeated on each.
+// table continues over as many pages as it needs, its header row (and title) repeated on each.
 
 #include <QByteArray>
 #include <QColor>
@@ -116,6 +116,8 @@ struct TableContent {
     std::vector<double> flex; // relative column widths
     std::vector<QString> header;
     std::vector<std::vector<QString>> rows; // missing cells print nothing
+    // Placed above the header row on every further page the table continues on (its title).
+    Node continued = nullptr;
 };
 // A table as wide as the page; only at the top level of a document may it continue over pages.
 Node table(TableContent content, TableStyle style);

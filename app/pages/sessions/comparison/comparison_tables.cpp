@@ -100,6 +100,7 @@ ComparisonGridTable::ComparisonGridTable(const std::vector<std::vector<Compariso
         for (int c = 0; c < int(cells_[r].size()); ++c) {
             auto* w = new ComparisonCellWidget(cells_[r][c]);
             w->setObjectName(QStringLiteral("comparisonCell"));
+            if (!cells_[r][c].hint.isEmpty()) w->setToolTip(cells_[r][c].hint);
             grid_->addWidget(w, r, c);
         }
     grid_->setSizeConstraint(QLayout::SetFixedSize);
@@ -182,6 +183,12 @@ QWidget* comparisonTableScroller(ComparisonGridTable* table, QWidget* parent) {
     return scroll;
 }
 
+ComparisonCell comparisonDeltaHeader(ComparisonColorFn color) {
+    // The columns run oldest to newest; the change is only the newest against the one before.
+    return {.text = QStringLiteral("Delta"), .color = std::move(color), .header = true, .centred = true,
+            .hint = QStringLiteral("Change of the newest session against the session before it")};
+}
+
 ComparisonCell comparisonDeltaCell(std::optional<double> delta, ComparisonDeltaKind kind) {
     if (!delta) return {.text = QStringLiteral("-"), .color = [](const KvTokens& t) { return t.inkMuted; }, .centred = true, .bold = true};
     const bool flat = isFlatComparisonDelta(delta);
@@ -214,7 +221,7 @@ ComparisonGridTable* comparisonMetricsTable(const std::vector<SessionMetricsAggr
     for (size_t i = 0; i < aggregates.size(); ++i)
         header.push_back({.text = comparisonSessionLabel(aggregates[i], int(i) + 1), .color = comparisonSessionColorAt(int(i)), .header = true,
                           .centred = true});
-    if (withDelta) header.push_back({.text = QStringLiteral("Delta"), .color = muted, .header = true, .centred = true});
+    if (withDelta) header.push_back(comparisonDeltaHeader(muted));
     rows.push_back(std::move(header));
     for (const ComparisonMetricDef& m : metrics) {
         std::vector<ComparisonCell> row{{.text = m.label}};

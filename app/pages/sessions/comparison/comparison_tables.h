@@ -35,7 +35,11 @@ struct ComparisonCell {
     bool italic = false;
     bool bold = false;
     std::optional<char32_t> icon{}; // a Material glyph before the text
+    QString hint{};                 // the cell's tooltip
 };
+
+// The change column's header and what its figures compare.
+ComparisonCell comparisonDeltaHeader(ComparisonColorFn color);
 
 // A table with borders in `line` on every cell, the first row filled `raised`.
 class ComparisonGridTable : public KvWidget {

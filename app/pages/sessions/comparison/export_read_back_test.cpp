@@ -27,7 +27,7 @@
 namespace kv {
 namespace {
 
-// Every cell of every sheet: {"sheet": {"A1": {"v": value, "f": number format or null, "t": type}}}.
+// Every cell of every sheet: {"sheet": {"A1": {"v": value, "x": value as stored, "f": number format or null, "t": type}}}.
 const char* const kSheetCells = R"(
 import json, re, sys, zipfile
 import xml.etree.ElementTree as ET
@@ -55,7 +55,7 @@ for s in ET.fromstring(z.read("xl/workbook.xml")).find(m + "sheets"):
         t = c.get("t", "n")
         value = shared[int(v.text)] if t == "s" else float(v.text)
         fmt = xfs[int(c.get("s", "0"))]
-        cells[c.get("r")] = {"v": value, "t": t, "f": codes.get(fmt)}
+        cells[c.get("r")] = {"v": value, "x": v.text, "t": t, "f": codes.get(fmt)}
     out[s.get("name")] = cells
 print(json.dumps(out))
 )";
@@ -110,6 +110,23 @@ QString columnName(int c) {
 QString formatOf(const QString& figure) {
     const qsizetype point = figure.indexOf(QLatin1Char('.'));
     return point < 0 ? QStringLiteral("0") : QStringLiteral("0.") + QString(figure.size() - point - 1, QLatin1Char('0'));
+}
+
+// Number cells stored with more decimals than their format shows, as "ref=stored (format)".
+std::string noisyNumbers(const Json& sheet) {
+    QStringList out;
+    if (!sheet.is_object()) return "(no sheet)";
+    for (const auto& [ref, cell] : sheet.items()) {
+        if (cell["t"] != "n" || !cell["f"].is_string()) continue;
+        const QString stored = QString::fromStdString(cell["x"].get<std::string>());
+        const QString format = QString::fromStdString(cell["f"].get<std::string>());
+        if (!format.startsWith(QLatin1Char('0'))) continue; // dates
+        const qsizetype point = stored.indexOf(QLatin1Char('.'));
+        const qsizetype shown = format.contains(QLatin1Char('.')) ? format.size() - format.indexOf(QLatin1Char('.')) - 1 : 0;
+        if (stored.contains(QLatin1Char('E'), Qt::CaseInsensitive) || (point >= 0 && stored.size() - point - 1 > shown))
+            out << QString::fromStdString(ref) + QLatin1Char('=') + stored + QStringLiteral(" (") + format + QLatin1Char(')');
+    }
+    return out.join(QStringLiteral(", ")).toStdString();
 }
 
 struct UnitCase {
@@ -182,6 +199,8 @@ TEST_F(ExportReadBackTest, EveryExportWritesWhatTheScreenShows) {
         const Json book = pythonReadBack(kSheetCells, bookPath);
         ASSERT_TRUE(csv.is_array() && book.is_object()) << csv.dump() << book.dump();
         const Json& team = cellOf(book, QStringLiteral("Team Comparison"));
+        for (const char* name : {"Team Comparison", "Player Comparison"})
+            EXPECT_EQ(noisyNumbers(cellOf(book, QString::fromUtf8(name))), "") << name;
         const QString pdf = pdf::pdfPageTexts(pdfPath).join(QLatin1Char('\f'));
         bool sawMetabolic = false;
         for (size_t r = 1; r < shownRows.size(); ++r) {
@@ -244,6 +263,13 @@ TEST_F(ExportReadBackTest, EveryExportWritesWhatTheScreenShows) {
         for (const QString& p : pdf::pdfPageTexts(pdfPath)) {
             // No page ends on a heading: its last text line is a table row or the footer.
             QStringList lines = p.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            // Nor starts with a table's column headers without its title above them.
+            QStringList body = lines;
+            while (!body.isEmpty() && (body.first().trimmed().isEmpty() || body.first().contains(QStringLiteral("SESSION COMPARISON")) ||
+                                       body.first().trimmed().startsWith(QStringLiteral("Generated:"))))
+                body.removeFirst();
+            ASSERT_FALSE(body.isEmpty());
+            EXPECT_FALSE(body.first().contains(QStringLiteral("Delta (%)"))) << body.first().toStdString();
             while (!lines.isEmpty() && (lines.last().contains(QStringLiteral("KORVANE")) || lines.last().trimmed().isEmpty())) lines.removeLast();
             ASSERT_FALSE(lines.isEmpty());
             EXPECT_TRUE(lines.last().contains(QRegularExpression(QStringLiteral("\\d|DNP|-\\s*$")))) << lines.last().toStdString();
@@ -270,6 +296,7 @@ TEST_F(ExportReadBackTest, EveryExportWritesWhatTheScreenShows) {
         const Json lines = pythonReadBack(kCsvRecords, sCsv);
         const Json sessionBook = pythonReadBack(kSheetCells, sBook);
         const Json& sheet = cellOf(sessionBook, QStringLiteral("Korvane Export"));
+        EXPECT_EQ(noisyNumbers(sheet), "");
         ASSERT_TRUE(lines.is_array() && lines.size() > 1) << lines.dump();
         for (int k = 0; k < keys.size(); ++k) {
             const MetricColumnDef& metric = metricDef(keys[k]);
@@ -347,6 +374,11 @@ TEST_F(ExportReadBackTest, TheDeltaColumnOfFourSessionsCanBeReachedAt1400) {
     EXPECT_EQ(table->cellText(0, 5), "Delta");
     QWidget* delta = table->cellWidget(0, 5);
     ASSERT_TRUE(delta);
+    // Under the columns' "oldest → newest" the change says what it compares, in both tables.
+    ComparisonGridTable* players = page->playerSection()->table();
+    ASSERT_TRUE(players && players->columnCount() == 6);
+    for (QWidget* header : {delta, players->cellWidget(0, 5)})
+        EXPECT_EQ(header->toolTip(), "Change of the newest session against the session before it");
     // Scrolled into view by the areas that scroll sideways: then wholly inside the window.
     for (QWidget* w = table->parentWidget(); w; w = w->parentWidget())
         if (auto* area = qobject_cast<QScrollArea*>(w); area && area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)

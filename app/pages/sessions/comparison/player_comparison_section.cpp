@@ -121,7 +121,7 @@ PlayerComparisonSection::PlayerComparisonSection(const PlayerComparisonInputs& i
     for (size_t i = 0; i < summary.aggregates.size(); ++i)
         header.push_back({.text = comparisonSessionLabel(summary.aggregates[i], int(i) + 1), .color = comparisonSessionColorAt(int(i)),
                           .header = true, .centred = true});
-    if (withDelta) header.push_back({.text = QStringLiteral("Delta"), .color = subtle, .header = true, .centred = true});
+    if (withDelta) header.push_back(comparisonDeltaHeader(subtle));
     rows.push_back(std::move(header));
     for (const PlayerComparison& pc : shown) {
         const OptionalValues values = pc.valuesFor(selectedKey_);
