@@ -293,6 +293,15 @@ TEST_F(PlaybackPageTest, TheExportUsesTheMetricsOfWhenTheSheetOpenedAndSaveShare
     ASSERT_EQ(saveDialog.requests.size(), 1u);
     EXPECT_EQ(saveDialog.requests[0].title, QStringLiteral("Save Export"));
     EXPECT_EQ(saveDialog.requests[0].suggestedName, QFileInfo(all.front()).fileName());
+    // The message then names the file where the coach saved it.
+    const QString savedAs = QStringLiteral("Saved as ") + QDir::toNativeSeparators(documents.filePath(QStringLiteral("saved.csv")));
+    const auto doneTexts = [&] {
+        KvDialog* d = topDialog("playbackExportDone");
+        return d ? test::visibleLabelTexts(d) : QStringList();
+    };
+    ASSERT_TRUE(test::waitUntil([&] { return doneTexts().contains(savedAs); })) << doneTexts().join(QLatin1Char('|')).toStdString();
+    QTest::mouseClick(topDialog("playbackExportDone")->secondaryButton(), Qt::LeftButton);
+    EXPECT_TRUE(test::waitUntil([&] { return topDialog("playbackExportDone") == nullptr; }));
 }
 
 TEST_F(PlaybackPageTest, MissingUnreadableAndOversizedFilesShowTheReason) {
