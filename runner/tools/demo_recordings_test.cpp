@@ -111,8 +111,9 @@ TEST_F(DemoRecordingsTest, TheComputedFiguresAreThoseOfPlausibleMovement) {
         EXPECT_GE(efforts, typical[match ? 2 : 0]);
         EXPECT_LE(efforts, typical[match ? 3 : 1]);
         // Turns from the gyro, as many as players make.
-        EXPECT_GE(r["cod_count"].get<double>(), turns[0]);
-        EXPECT_LE(r["cod_count"].get<double>(), turns[1]);
+        const double directionChanges = r["cod_count"].is_number() ? r["cod_count"].get<double>() : 0.0;
+        EXPECT_GE(directionChanges, turns[0]);
+        EXPECT_LE(directionChanges, turns[1]);
         const auto start = DateTime::tryParse(r["session"]["start_time"].get<std::string>());
         const auto end = DateTime::tryParse(r["session"]["end_time"].get<std::string>());
         ASSERT_TRUE(start && end);
