@@ -116,22 +116,21 @@ struct DemoSession {
     bool match;
     int daysAgo;
     int startMinuteOfDay;  // UTC
-    int plannedMinutes;    // playing time
-    int elapsedMinutes;    // start to end (a match adds half time)
+    int elapsedMinutes;    // start to end (a match adds half time): the expected duration too
     double trainingLoad;   // share of match running in a training
     const char* intensity;
 };
 
 const std::array<DemoSession, 9> kSessions = {{
-    {0, "U16 Technical Session", false, 26, 17 * 60, 75, 75, 0.85, "AMBER"},
-    {1, "Seniors Contact Conditioning", false, 24, 18 * 60 + 30, 90, 90, 0.82, "RED"},
-    {0, "U16 vs Millbrook Rovers", true, 21, 10 * 60, 80, 90, 1.0, "RED"},
-    {1, "Seniors Lineout & Defence", false, 17, 18 * 60 + 30, 90, 90, 0.8, "AMBER"},
-    {0, "U16 Small-Sided Games", false, 14, 17 * 60, 75, 75, 0.9, "AMBER"},
-    {1, "Seniors vs Harbour Town RFC", true, 10, 15 * 60, 80, 90, 1.0, "RED"},
-    {0, "U16 Speed & Finishing", false, 7, 17 * 60, 75, 75, 0.86, "AMBER"},
-    {1, "Seniors Team Run", false, 4, 18 * 60 + 30, 80, 80, 0.8, "GREEN"},
-    {0, "U16 vs Eastgate Athletic", true, 2, 10 * 60, 80, 90, 1.0, "RED"},
+    {0, "U16 Technical Session", false, 26, 17 * 60, 75, 0.85, "AMBER"},
+    {1, "Seniors Contact Conditioning", false, 24, 18 * 60 + 30, 90, 0.82, "RED"},
+    {0, "U16 vs Millbrook Rovers", true, 21, 10 * 60, 90, 1.0, "RED"},
+    {1, "Seniors Lineout & Defence", false, 17, 18 * 60 + 30, 90, 0.8, "AMBER"},
+    {0, "U16 Small-Sided Games", false, 14, 17 * 60, 75, 0.9, "AMBER"},
+    {1, "Seniors vs Harbour Town RFC", true, 10, 15 * 60, 90, 1.0, "RED"},
+    {0, "U16 Speed & Finishing", false, 7, 17 * 60, 75, 0.86, "AMBER"},
+    {1, "Seniors Team Run", false, 4, 18 * 60 + 30, 80, 0.8, "GREEN"},
+    {0, "U16 vs Eastgate Athletic", true, 2, 10 * 60, 90, 1.0, "RED"},
 }};
 
 // The sessions above, then both teams' earlier weeks: nine weeks of training and matches, so
@@ -142,27 +141,27 @@ const std::vector<DemoSession>& demoSessions() {
         static constexpr const char* kRecent[] = {"U16 Pressing Patterns", "U16 Conditioning Circuit", "U16 Set Pieces",
                                                   "U16 Possession Games"};
         static constexpr int kRecentDays[] = {5, 10, 17, 24};
-        for (int i = 0; i < 4; ++i) all.push_back({0, kRecent[i], false, kRecentDays[i], 17 * 60, 75, 75, 0.84, "AMBER"});
+        for (int i = 0; i < 4; ++i) all.push_back({0, kRecent[i], false, kRecentDays[i], 17 * 60, 75, 0.84, "AMBER"});
         static constexpr const char* kMatches[] = {"U16 vs Hillcrest Juniors", "U16 vs Westbrook Town", "U16 vs Lakeside Youth",
                                                    "U16 vs Oakfield Academy", "U16 vs Marston Colts"};
         static constexpr const char* kTrainings[] = {"U16 Build-up Play", "U16 Finishing", "U16 Defensive Shape",
                                                      "U16 Transitions", "U16 Rondos & Pressing"};
         for (int w = 4; w <= 8; ++w) {
-            all.push_back({0, kMatches[w - 4], true, 7 * w, 10 * 60, 80, 90, 1.0, "RED"});
-            all.push_back({0, kTrainings[w - 4], false, 7 * w + 2, 17 * 60, 75, 75, 0.82, "AMBER"});
-            all.push_back({0, kTrainings[(w - 3) % 5], false, 7 * w + 5, 17 * 60, 70, 70, 0.8, "GREEN"});
+            all.push_back({0, kMatches[w - 4], true, 7 * w, 10 * 60, 90, 1.0, "RED"});
+            all.push_back({0, kTrainings[w - 4], false, 7 * w + 2, 17 * 60, 75, 0.82, "AMBER"});
+            all.push_back({0, kTrainings[(w - 3) % 5], false, 7 * w + 5, 17 * 60, 70, 0.8, "GREEN"});
         }
-        all.push_back({0, "U16 Pre-season Fitness", false, 63, 17 * 60, 75, 75, 0.78, "GREEN"});
+        all.push_back({0, "U16 Pre-season Fitness", false, 63, 17 * 60, 75, 0.78, "GREEN"});
         // The seniors' earlier weeks: two sessions a week, a match every other week.
         static constexpr const char* kSeniorTrainings[] = {"Seniors Scrum Session", "Seniors Attack Shape", "Seniors Breakdown Work",
                                                            "Seniors Kicking Game", "Seniors Pre-season Conditioning"};
         static constexpr const char* kSeniorSecond[] = {"Seniors vs Northfield RFC", "Seniors Captain's Run", "Seniors vs Riverside RFC",
                                                         "Seniors Defence Drills", "Seniors vs Castleton RFC"};
         for (int w = 4; w <= 8; ++w) {
-            all.push_back({1, kSeniorTrainings[w - 4], false, 7 * w + 3, 18 * 60 + 30, 90, 90, 0.82, "AMBER"});
+            all.push_back({1, kSeniorTrainings[w - 4], false, 7 * w + 3, 18 * 60 + 30, 90, 0.82, "AMBER"});
             const bool match = w % 2 == 0;
-            all.push_back(match ? DemoSession{1, kSeniorSecond[w - 4], true, 7 * w + 6, 15 * 60, 80, 90, 1.0, "RED"}
-                                : DemoSession{1, kSeniorSecond[w - 4], false, 7 * w + 6, 18 * 60 + 30, 75, 75, 0.78, "GREEN"});
+            all.push_back(match ? DemoSession{1, kSeniorSecond[w - 4], true, 7 * w + 6, 15 * 60, 90, 1.0, "RED"}
+                                : DemoSession{1, kSeniorSecond[w - 4], false, 7 * w + 6, 18 * 60 + 30, 75, 0.78, "GREEN"});
         }
         return all;
     }();
@@ -285,11 +284,10 @@ struct PlannedSession {
     const char* name;
     int startMinuteOfDay;  // UTC
     int plannedMinutes;
-    const char* intensity;
 };
 const std::array<PlannedSession, 2> kPlannedSessions = {{
-    {0, "U16 Match Preparation", 17 * 60, 75, "AMBER"},
-    {1, "Seniors Attack & Defence", 18 * 60 + 30, 80, "AMBER"},
+    {0, "U16 Match Preparation", 17 * 60, 75},
+    {1, "Seniors Attack & Defence", 18 * 60 + 30, 80},
 }};
 
 // Days after `today` (UTC midnight) of the planned sessions: the next two days of the week
@@ -552,7 +550,8 @@ DemoRows buildDemoRows(int64_t today, int64_t now) {
                                        {"start_time", at(start)},
                                        {"end_time", at(end)},
                                        {"session_intensity", ses.intensity},
-                                       {"expected_duration_minutes", ses.plannedMinutes},
+                                       // The length the recordings cover, half time included.
+                                       {"expected_duration_minutes", ses.elapsedMinutes},
                                        {"session_status", "completed"},
                                        {"created_at", at(start - 2 * kDay)}});
         r.table("session_teams").push_back({{"id", idOf(kSessionTeam, int(s) + 1)},
@@ -625,6 +624,7 @@ DemoRows buildDemoRows(int64_t today, int64_t now) {
         const int64_t start = today + plannedDay[k] * kDay + ps.startMinuteOfDay * kMinute;
         plannedStart[k] = start;
         const int64_t made = std::min(lastEnd + 2 * kHour, now);
+        // No intensity band: nothing is measured before the session is played.
         r.table("sessions").push_back({{"id", sessionId},
                                        {"name", ps.name},
                                        {"user_id", coach},
@@ -633,7 +633,6 @@ DemoRows buildDemoRows(int64_t today, int64_t now) {
                                        {"sport", kTeams[size_t(ps.team)].sport},
                                        {"start_time", at(start)},
                                        {"end_time", at(start + ps.plannedMinutes * kMinute)},
-                                       {"session_intensity", ps.intensity},
                                        {"expected_duration_minutes", ps.plannedMinutes},
                                        {"session_status", "planned"},
                                        {"created_at", at(made)}});

@@ -164,6 +164,28 @@ TEST_F(DemoDataTest, BothTeamsHaveNineWeeksAndAPlayerInReturnToPlay) {
     EXPECT_EQ(d["drills"][0]["session"]["name"], "U16 Pressing Patterns");
 }
 
+// Every session's expected length is the one from its start to its end (the recordings' window);
+// a planned session has no intensity band, as nothing is measured yet.
+TEST_F(DemoDataTest, ExpectedLengthsAreTheSessionsOwnAndPlannedOnesHaveNoIntensity) {
+    ASSERT_TRUE(seedDemoData(*server, kNow));
+    const Json sessions = seed("query { sessions { name start_time end_time expected_duration_minutes session_status session_intensity } }")["sessions"];
+    ASSERT_EQ(sessions.size(), 41u);
+    int planned = 0;
+    for (const Json& s : sessions) {
+        SCOPED_TRACE(s.dump());
+        const DateTime start = *DateTime::tryParse(s["start_time"].get<std::string>());
+        const DateTime end = *DateTime::tryParse(s["end_time"].get<std::string>());
+        EXPECT_EQ(end.difference(start).inMinutes(), s["expected_duration_minutes"].get<int>());
+        if (s["session_status"] == "planned") {
+            ++planned;
+            EXPECT_TRUE(s["session_intensity"].is_null());
+        } else {
+            EXPECT_TRUE(s["session_intensity"].is_string());
+        }
+    }
+    EXPECT_EQ(planned, 2);
+}
+
 // Two planned sessions after the seeding, later in its week (Monday to Sunday, UTC): on a
 // Saturday both on the Sunday, on a Sunday later that day, or Monday and Tuesday when the day is
 // too far gone.

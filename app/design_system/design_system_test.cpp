@@ -2,6 +2,7 @@
 #include "app/design_system/comparison_colors.h"
 #include "app/design_system/desktop_icons.h"
 #include "app/design_system/desktop_styling.h"
+#include "app/design_system/kv_menu_popup.h"
 #include "app/design_system/kv_pickers.h"
 #include "app/design_system/kv_text.h"
 #include "app/design_system/offline_indicator.h"
@@ -41,6 +42,26 @@ struct AnnouncerScope {
 };
 
 } // namespace
+
+// A menu opens below its anchor when it fits in the window, else above; never past the right edge.
+TEST(MenuPopup, OpensWhereItFitsInTheWindow) {
+    const QRect window(0, 0, 1400, 900);
+    const QSize menu(120, 200);
+    const struct {
+        const char* name;
+        QRect anchor;
+        QPoint at;
+    } cases[] = {
+        {"room below", QRect(100, 100, 80, 30), QPoint(100, 130 + 4)},
+        {"at the bottom", QRect(100, 840, 80, 30), QPoint(100, 840 - 4 - 200)},
+        {"at the right edge", QRect(1350, 100, 40, 30), QPoint(1400 - 120, 134)},
+        {"neither fits: the roomier side", QRect(100, 150, 80, 30), QPoint(100, 184)},
+    };
+    for (const auto& c : cases) {
+        const QRect area = QString::fromLatin1(c.name).startsWith(QLatin1String("neither")) ? QRect(0, 0, 1400, 360) : window;
+        EXPECT_EQ(menuPopupPosition(c.anchor, menu, area, 4), c.at) << c.name;
+    }
+}
 
 TEST(StandardSnackbar, VariantsFixTypeAndDuration) {
     AnnouncerScope a;

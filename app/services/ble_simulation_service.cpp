@@ -317,7 +317,9 @@ Duration BLESimulationService::totalDuration() const {
 }
 
 Duration BLESimulationService::currentPosition() const {
-    if (points_.empty() || index_ >= points_.size()) return Duration();
+    if (points_.empty()) return Duration();
+    // Played to the end: the clock stands at the end, where the slider is.
+    if (index_ >= points_.size()) return totalDuration();
     return Duration::fromMicroseconds(points_[index_].timestampUs() - points_.front().timestampUs());
 }
 

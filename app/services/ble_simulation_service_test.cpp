@@ -53,7 +53,8 @@ TEST(BLESimulationServiceTest, TicksToTheEndAndLoops) {
     s._onTick();
     EXPECT_EQ(s.state(), SimulationState::completed);
     EXPECT_EQ(s.progress(), 1.0);
-    EXPECT_EQ(s.currentPosition(), Duration());
+    EXPECT_EQ(s.currentPosition(), s.totalDuration()); // the clock at the end with the slider
+    EXPECT_EQ(s.currentPosition(), Duration::fromMilliseconds(200));
 
     s.setLoopEnabled(true);
     s.start();

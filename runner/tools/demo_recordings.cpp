@@ -161,7 +161,11 @@ std::vector<GPSDataPoint> demoRecording(uint64_t seed, int64_t startUs, int64_t 
     // The efforts: sprints and faster runs where they may start, bursts anywhere but at drill edges.
     const auto fast = demoStretches(startUs, endUs, mover, true), any = demoStretches(startUs, endUs, mover, false);
     const double minutes = double(endUs - startUs) / 6e7;
-    int sprints = int(std::lround((match ? 0.26 : 0.135) * work * double(demoLength(fast)) / 6e7));
+    // A session's own share of sprinting: no two sessions of the same length alike (drawn apart
+    // from the movement, which keeps its own sequence).
+    DemoRandom day(seed ^ 0xA5A5F00DC0FFEE11ULL);
+    const double form = day.between(0.8, 1.2);
+    int sprints = int(std::lround((match ? 0.26 : 0.135) * work * form * double(demoLength(fast)) / 6e7));
     if (minutes >= 40) sprints = std::clamp(sprints, match ? 16 : 6, match ? 33 : 14);
     const int runs = int(std::lround(sprints * 1.3));
     std::vector<int> kinds(size_t(sprints), kDemoSprint);
@@ -178,6 +182,10 @@ std::vector<GPSDataPoint> demoRecording(uint64_t seed, int64_t startUs, int64_t 
     constexpr double kLat0 = 51.4613, kLon0 = -0.3037, kHalfX = 50, kHalfY = 32;
     const double mPerLat = 111320.0, mPerLon = 111320.0 * std::cos(kLat0 * std::numbers::pi / 180.0);
     double x = rnd.between(-20, 20), y = rnd.between(-15, 15), heading = rnd.between(0, 2 * std::numbers::pi);
+    // The turn still to make (radians) and its rate (rad/s), which the gyro reads: an effort starts
+    // with a cut, between efforts and at the touchlines the player curves round.
+    constexpr double kCutRate = 4.0, kCurveRate = 1.4;
+    double turnLeft = 0, turnRate = kCurveRate;
     double speed = 0, target = 1.2;
     int64_t holdUntil = startUs;
     int heart = 95;
@@ -202,7 +210,8 @@ std::vector<GPSDataPoint> demoRecording(uint64_t seed, int64_t startUs, int64_t 
                 skip = kind == kDemoBurst && efforts[k].second != kDemoBurst;
             if (!skip) {
                 phase = Phase::rise;
-                heading += rnd.between(-1.5, 1.5);
+                turnLeft += rnd.between(-1.5, 1.5);
+                turnRate = kCutRate;
                 if (kind == kDemoSprint) {
                     const double low = std::max(0.9 * top, mover.sprintThresholdMs + 0.12);
                     peak = low < top ? rnd.between(low, top) : top;
@@ -230,7 +239,8 @@ std::vector<GPSDataPoint> demoRecording(uint64_t seed, int64_t startUs, int64_t 
                 else if (pick < 1 - jogShare) target = rnd.between(0.8, 1.8);
                 else target = rnd.between(2.0, 3.6);
                 holdUntil = t + int64_t(rnd.between(4, 20) * 1e6);
-                heading += rnd.between(-1.2, 1.2);
+                turnLeft += rnd.between(-1.2, 1.2);
+                turnRate = kCurveRate;
             }
             speed = std::max(0.0, speed + std::clamp((target - speed) / 1.2, -1.5, 1.0) * 0.1);
             break;
@@ -255,16 +265,29 @@ std::vector<GPSDataPoint> demoRecording(uint64_t seed, int64_t startUs, int64_t 
             }
             break;
         }
-        heading += rnd.between(-0.05, 0.05);
+        // Turning, a cut a little slower at speed; a little sway throughout.
+        const double most = (speed > 5.0 ? std::min(turnRate, 3.0) : turnRate) * 0.1;
+        const double turn = std::clamp(turnLeft, -most, most);
+        turnLeft -= turn;
+        const double sway = rnd.between(-0.05, 0.05);
+        heading += turn + sway;
         x += std::cos(heading) * speed * 0.1;
         y += std::sin(heading) * speed * 0.1;
+        // At a touchline the player turns back in (running along it meanwhile).
+        const double twoPi = 2 * std::numbers::pi;
         if (std::abs(x) > kHalfX) {
-            heading = std::numbers::pi - heading;
             x = std::clamp(x, -kHalfX, kHalfX);
+            if (x * std::cos(heading) > 0 && turnLeft == 0) {
+                turnLeft = std::remainder(std::numbers::pi - 2 * heading, twoPi);
+                turnRate = kCurveRate;
+            }
         }
         if (std::abs(y) > kHalfY) {
-            heading = -heading;
             y = std::clamp(y, -kHalfY, kHalfY);
+            if (y * std::sin(heading) > 0 && turnLeft == 0) {
+                turnLeft = std::remainder(-2 * heading, twoPi);
+                turnRate = kCurveRate;
+            }
         }
         const double signedAccel = (speed - previous) / 0.1;
         heart = std::clamp(int(std::lround(heart + (95 + speed * 13 - heart) * 0.02)), 70, 200);
@@ -277,6 +300,7 @@ std::vector<GPSDataPoint> demoRecording(uint64_t seed, int64_t startUs, int64_t 
         f.deceleration = signedAccel < 0 ? -signedAccel : 0.0;
         f.distance = speed * 0.1;
         f.heartRate = heart;
+        f.gyroZ = (turn + sway) / 0.1; // rad/s about the vertical
         f.metabolicPower = MetricsCalculator::calculateMetabolicPower(speed, signedAccel);
         f.gpsQuality = 96.0 + rnd.between(0, 3.5);
         points.emplace_back(f);

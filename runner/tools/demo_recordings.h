@@ -44,8 +44,8 @@ struct DemoMover {
 // The made-up recording of one player in one session: from `startUs` to `endUs` (UTC), the
 // same points for the same seed; `effort` scales the running (1 is a normal session). Walking
 // and jogging with sprints (accelerating to near top speed, then braking), faster runs below the
-// sprint threshold and short bursts of acceleration between; a match has about twice the
-// sprints a training has.
+// sprint threshold and short bursts of acceleration between, turning at a body's rate (the gyro
+// reads it); a match has about twice the sprints a training has, each session its own share.
 std::vector<GPSDataPoint> demoRecording(uint64_t seed, int64_t startUs, int64_t endUs, bool match, double effort,
                                         const DemoMover& mover = {});
 

@@ -64,15 +64,31 @@ std::array<int, 4> typicalSprintEfforts() {
     return {};
 }
 
+// The typical direction changes the glossary states: {low, high}.
+std::array<double, 2> typicalDirectionChanges() {
+    for (const MetricDefinition& m : buildMetricsGlossary())
+        if (m.key == QLatin1String("cod_count") && m.typicalRange && m.typicalRange->low && m.typicalRange->high)
+            return {*m.typicalRange->low, *m.typicalRange->high};
+    ADD_FAILURE() << "no typical range of direction changes in the glossary";
+    return {};
+}
+
 // The figures the metric code computes from the recordings: a sports scientist's ranges, each
-// row and each player, and the drill rows adding up to their session's row.
+// row and each player, sessions of the same length that differ, and the drill rows adding up
+// to their session's row.
 TEST_F(DemoRecordingsTest, TheComputedFiguresAreThoseOfPlausibleMovement) {
     sync();
     const Json rows = adminRows("session_data", "session_id player_id drill_id max_speed_ms sprint_efforts total_distance_m hsr_distance_m "
-                                                "sprint_distance_m hmld_distance_m session { activity } player { first_name last_name }");
+                                                "sprint_distance_m hmld_distance_m cod_count session { activity start_time end_time } "
+                                                "player { first_name last_name }");
     ASSERT_EQ(rows.size(), 303u + 24u);
     const std::array<int, 4> typical = typicalSprintEfforts();
     ASSERT_EQ(typical, (std::array<int, 4>{5, 15, 15, 35}));
+    const std::array<double, 2> turns = typicalDirectionChanges();
+    // Per player, the sprint efforts of each session length and activity; per session, the team's.
+    std::map<std::string, std::vector<int>> effortsAlike;
+    std::map<std::string, std::map<std::string, std::map<std::string, int>>> sessionsAlike; // kind: session: player: efforts
+    std::map<std::string, int> teamEfforts; // matches
     std::map<std::string, double> topOf;                 // player: the best of their rows, km/h
     std::map<std::string, const Json*> full;             // session + player: the full row
     std::map<std::string, std::vector<const Json*>> drills;
@@ -94,7 +110,32 @@ TEST_F(DemoRecordingsTest, TheComputedFiguresAreThoseOfPlausibleMovement) {
         const int efforts = r["sprint_efforts"].get<int>();
         EXPECT_GE(efforts, typical[match ? 2 : 0]);
         EXPECT_LE(efforts, typical[match ? 3 : 1]);
+        // Turns from the gyro, as many as players make.
+        const double directionChanges = r["cod_count"].is_number() ? r["cod_count"].get<double>() : 0.0;
+        EXPECT_GE(directionChanges, turns[0]);
+        EXPECT_LE(directionChanges, turns[1]);
+        const auto start = DateTime::tryParse(r["session"]["start_time"].get<std::string>());
+        const auto end = DateTime::tryParse(r["session"]["end_time"].get<std::string>());
+        ASSERT_TRUE(start && end);
+        const std::string kind = r["session"]["activity"].get<std::string>() + std::to_string(end->difference(*start).inMinutes());
+        effortsAlike[who + kind].push_back(efforts);
+        sessionsAlike[kind][r["session_id"].get<std::string>()][who] = efforts;
+        if (match) teamEfforts[r["session_id"].get<std::string>()] += efforts;
     }
+    // No player has the same sprint count in every session alike, no two sessions alike the same
+    // counts player by player, nor three matches the team's.
+    for (const auto& [key, counts] : effortsAlike) {
+        if (counts.size() < 3) continue;
+        EXPECT_NE(*std::min_element(counts.begin(), counts.end()), *std::max_element(counts.begin(), counts.end())) << key;
+    }
+    for (const auto& [kind, sessions] : sessionsAlike) {
+        for (auto a = sessions.begin(); a != sessions.end(); ++a) {
+            for (auto b = std::next(a); b != sessions.end(); ++b) EXPECT_NE(a->second, b->second) << kind << ": " << a->first << " and " << b->first;
+        }
+    }
+    std::map<int, int> sessionsWithTotal;
+    for (const auto& [session, total] : teamEfforts) ++sessionsWithTotal[total];
+    for (const auto& [total, n] : sessionsWithTotal) EXPECT_LE(n, 2) << total << " sprints in " << n << " sessions";
     ASSERT_EQ(topOf.size(), 16u);
     const auto [slowest, fastest] = std::minmax_element(topOf.begin(), topOf.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
     EXPECT_GE(fastest->second - slowest->second, 3.0) << slowest->first << " " << fastest->first;

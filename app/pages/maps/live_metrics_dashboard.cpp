@@ -3,6 +3,7 @@
 
 #include "app/components/kv_label.h"
 #include "app/design_system/kv_icon.h"
+#include "app/design_system/kv_menu_popup.h"
 #include "app/design_system/kv_paint.h"
 #include "app/design_system/kv_text.h"
 #include "app/pages/maps/map_icon_action.h"
@@ -341,7 +342,7 @@ LiveMetricsDashboard::~LiveMetricsDashboard() = default;
 
 void LiveMetricsDashboard::openSpeedMenu() {
     for (QAction* a : speedMenu_->actions()) a->setChecked(a->data().toDouble() == state_->playbackSpeed);
-    speedMenu_->popup(speedChip_->mapToGlobal(QPoint(0, speedChip_->height())));
+    popupMenuBeside(speedMenu_, speedChip_);
 }
 
 void LiveMetricsDashboard::playPressed() {

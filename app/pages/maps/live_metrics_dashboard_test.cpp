@@ -7,6 +7,8 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QMenu>
 #include <QTest>
 #include <QVBoxLayout>
@@ -230,6 +232,26 @@ TEST(LiveMetricsDashboard, SpeedMenuSetsThePlaybackSpeed) {
     s.playbackSpeed = 10.0;
     w.set(s);
     EXPECT_EQ(LiveMetricsDashboard::speedText(10.0), QStringLiteral("10.0x"));
+}
+
+// The dashboard at the bottom of a window shorter than its screen: the speed menu opens above
+// the chip, inside the window, not past the window's bottom edge.
+TEST(LiveMetricsDashboard, TheSpeedMenuOpensInsideTheWindow) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    DashboardWindow w(std::min(1400, screen.width()), std::min(900, screen.height() - 150));
+    w.root->move(screen.topLeft());
+    QCoreApplication::processEvents();
+    w.set(replayAt(SimulationState::playing, runningMetrics()));
+    QTest::mouseClick(w.dashboard->speedChip(), Qt::LeftButton);
+    QMenu* menu = w.dashboard->speedMenu();
+    ASSERT_TRUE(menu->isVisible());
+    const QRect window(w.root->mapToGlobal(QPoint(0, 0)), w.root->size());
+    const QRect chip(w.dashboard->speedChip()->mapToGlobal(QPoint(0, 0)), w.dashboard->speedChip()->size());
+    const QRect shown = menu->geometry();
+    menu->close();
+    ASSERT_GT(chip.bottom() + shown.height(), window.bottom()); // no room below the chip
+    EXPECT_TRUE(window.contains(shown)) << shown.y() << " + " << shown.height() << " in " << window.y() << " + " << window.height();
+    EXPECT_LE(shown.bottom(), chip.top());
 }
 
 TEST(LiveMetricsDashboard, ThePanelBackgroundIsDrawnOncePerSizeAndTheme) {

@@ -1,4 +1,5 @@
 #include "app/pages/sessions/desktop/macos_session_playback_parts.h"
+#include <QDir>
 
 namespace kv {
 
@@ -183,7 +184,22 @@ void MacOSSessionPlaybackPage::showHelp() {
 
 namespace {
 
-QCoro::Task<std::optional<bool>> playbackExportDone(const QWidget* context, QString kind, QString path) {
+// Copies the written file where the coach chooses (the shared save step); the dialog then names
+// the file chosen.
+QCoro::Task<void> playbackSaveExport(QPointer<KvLabel> name, ProviderContainer* c, QString path) {
+    std::optional<QString> saved;
+    try {
+        auto share = shareExportFile(c, path);
+        saved = co_await std::move(share);
+    } catch (const std::exception& e) {
+        // The export service has logged it; nothing is shown here.
+        qCDebug(kvApp).noquote() << QStringLiteral("[MacOSSessionPlaybackPage] save failed: ") + exceptionText(e);
+    }
+    if (!saved || !name) co_return;
+    name->setText(QStringLiteral("Saved as ") + QDir::toNativeSeparators(*saved));
+}
+
+QCoro::Task<void> playbackExportDone(const QWidget* context, ProviderContainer* c, QString kind, QString path) {
     auto* content = new QWidget;
     auto* v = new QVBoxLayout(content);
     v->setContentsMargins(20, 16, 20, 16);
@@ -204,9 +220,12 @@ QCoro::Task<std::optional<bool>> playbackExportDone(const QWidget* context, QStr
     options.secondary = KvDialogAction{.label = QStringLiteral("Done")};
     auto* dialog = new KvDialog(QStringLiteral("Export Complete"), content, options);
     dialog->setObjectName(QStringLiteral("playbackExportDone"));
-    dialog->answerWithButtons();
+    QObject::connect(dialog, &KvDialog::primaryPressed, dialog, [name = QPointer<KvLabel>(name), c, path] {
+        spawn(playbackSaveExport(name, c, path), "Playback.save");
+    });
+    QObject::connect(dialog, &KvDialog::secondaryPressed, dialog, [dialog] { closeRouteOf(dialog, false); });
     auto shown = dialog->show<bool>(context);
-    co_return co_await std::move(shown);
+    co_await std::move(shown);
 }
 
 QCoro::Task<void> playbackExportFailed(const QWidget* context, QString text) {
@@ -258,16 +277,8 @@ QCoro::Task<void> MacOSSessionPlaybackPage::showExportOptions(QPointer<MacOSSess
         co_await std::move(fail);
         co_return;
     }
-    auto done = playbackExportDone(self.data(), kind, *path);
-    const std::optional<bool> save = co_await std::move(done);
-    if (!save || !*save || !self) co_return;
-    try {
-        auto share = shareExportFile(c, *path);
-        co_await std::move(share);
-    } catch (const std::exception& e) {
-        // The export service has logged it; nothing is shown here.
-        qCDebug(kvApp).noquote() << QStringLiteral("[MacOSSessionPlaybackPage] save failed: ") + exceptionText(e);
-    }
+    auto done = playbackExportDone(self.data(), c, kind, *path);
+    co_await std::move(done);
 }
 
 QString MacOSSessionPlaybackPage::captionText() const { return caption_->isHidden() ? QString() : caption_->text(); }

@@ -12,9 +12,15 @@ struct PanelCard {
     QColor color;
 };
 
-std::vector<PanelCard> panelCards(const LiveMetrics& m, const KvTokens& t) {
-    return {{QStringLiteral("Total Distance"), toStringAsFixed(m.totalDistance, 0) + QStringLiteral(" m"), DesktopIcons::arrowRight(), t.accent},
-            {QStringLiteral("HMLD"), toStringAsFixed(m.hmldDistance, 0) + QStringLiteral(" m"), DesktopIcons::flame(), kPlaybackOrange},
+// A distance as the exports write it: whole metres, or kilometres with 2 decimals.
+QString panelDistance(const char* key, double metres, MetricUnits units) {
+    const MetricColumnDef& def = metricDef(QString::fromLatin1(key));
+    return metricText(def, metres, units, wholeMetres(def));
+}
+
+std::vector<PanelCard> panelCards(const LiveMetrics& m, MetricUnits units, const KvTokens& t) {
+    return {{QStringLiteral("Total Distance"), panelDistance("total_distance_m", m.totalDistance, units), DesktopIcons::arrowRight(), t.accent},
+            {QStringLiteral("HMLD"), panelDistance("hmld_distance_m", m.hmldDistance, units), DesktopIcons::flame(), kPlaybackOrange},
             {QStringLiteral("Sprint Efforts"), QString::number(m.sprintEfforts), DesktopIcons::bolt(), kPlaybackPink},
             {QStringLiteral("HIE Count"), QString::number(m.hieCount), DesktopIcons::bolt(), kPlaybackPurple}};
 }
@@ -32,15 +38,16 @@ PlaybackMetricsPanel::PlaybackMetricsPanel(QWidget* parent) : KvWidget(parent) {
     setMinimumHeight(640);
 }
 
-void PlaybackMetricsPanel::setMetrics(const LiveMetrics& m) {
-    if (m == metrics_) return;
+void PlaybackMetricsPanel::setMetrics(const LiveMetrics& m, MetricUnits units) {
+    if (m == metrics_ && units.distance == units_.distance && units.speed == units_.speed) return;
     metrics_ = m;
+    units_ = units;
     update();
 }
 
 QStringList PlaybackMetricsPanel::texts() const {
     QStringList out{QStringLiteral("Live Metrics")};
-    for (const PanelCard& c : panelCards(metrics_, tokens())) out << c.label << c.value;
+    for (const PanelCard& c : panelCards(metrics_, units_, tokens())) out << c.label << c.value;
     out << QStringLiteral("Distance by Zone");
     for (const auto& z : MacOSSessionPlaybackPage::zonesOf(metrics_)) out << z.label << toStringAsFixed(z.distance, 0) + QStringLiteral("m");
     const auto in = MacOSSessionPlaybackPage::intensityOf(metrics_);
@@ -63,7 +70,7 @@ void PlaybackMetricsPanel::paintEvent(QPaintEvent*) {
     const QColor muted = t.readable(t.inkMuted, t.surface);
     text(QRectF(left, y, w, 22), QStringLiteral("Live Metrics"), 15, 700, t.ink);
     y += 32;
-    for (const PanelCard& c : panelCards(metrics_, t)) {
+    for (const PanelCard& c : panelCards(metrics_, units_, t)) {
         const QRectF box(left, y, w, 60);
         // The tint over the surface: the colour's text is made readable on that mix.
         const QColor fill = panelTint(c.color, 0.10);

@@ -150,6 +150,8 @@ MacOSSessionPlaybackPage::MacOSSessionPlaybackPage(ProviderContainer& container,
 
     // The subscription keeps the replay holder alive while the page is there.
     watch_ = container_.listen(bLESimulationProvider, [this](const BLESimulationState&) { scheduleFrame(); });
+    distanceWatch_ = container_.listen(distanceUnitProvider, [this](const DistanceUnit&) { scheduleFrame(); });
+    speedWatch_ = container_.listen(speedUnitProvider, [this](const SpeedUnit&) { scheduleFrame(); });
     buildBody(Body::loading);
     // The load starts with the event loop's next turn, so the loading panel is the first thing shown.
     QTimer::singleShot(0, this, [this] { spawn(loadData(QPointer<MacOSSessionPlaybackPage>(this)), "MacOSSessionPlaybackPage.load"); });
@@ -325,7 +327,7 @@ void MacOSSessionPlaybackPage::applyFrame() {
 
     QWidget* panelScroll = panel_->parentWidget() ? panel_->parentWidget()->parentWidget() : nullptr;
     const bool showPanel = !loading_ && !error_ && metricsPanel_ && s.liveMetrics.has_value();
-    if (showPanel) panel_->setMetrics(*s.liveMetrics);
+    if (showPanel) panel_->setMetrics(*s.liveMetrics, MetricUnits{container_.read(distanceUnitProvider), container_.read(speedUnitProvider)});
     if (panelScroll && panelScroll->isVisibleTo(bodyRow_) != showPanel) panelScroll->setVisible(showPanel);
 }
 

@@ -5,6 +5,7 @@
 // start and stop, and applies the holder's state at most once per frame (ticks come every 10 ms
 // at 10x).
 
+#include "app/config/metric_catalog.h"
 #include "app/design_system/kv_widget.h"
 #include "app/pages/maps/map_points.h"
 #include "app/pages/maps/map_web_surface.h"
@@ -140,6 +141,7 @@ private:
     bool stopped_ = false;
 
     ProviderSubscription watch_;
+    ProviderSubscription distanceWatch_, speedWatch_;
     QTimer* frame_ = nullptr;
     int framesApplied_ = 0;
     Body body_ = Body::loading;
@@ -170,7 +172,8 @@ class PlaybackMetricsPanel : public KvWidget {
     Q_OBJECT
 public:
     explicit PlaybackMetricsPanel(QWidget* parent = nullptr);
-    void setMetrics(const LiveMetrics& metrics);
+    // The metrics, distances in the display units as the exports write them.
+    void setMetrics(const LiveMetrics& metrics, MetricUnits units = {});
     const LiveMetrics& metrics() const { return metrics_; }
     // The texts shown, top to bottom ("Total Distance", "1234 m", ...).
     QStringList texts() const;
@@ -182,6 +185,7 @@ protected:
 
 private:
     LiveMetrics metrics_;
+    MetricUnits units_;
 };
 
 } // namespace kv

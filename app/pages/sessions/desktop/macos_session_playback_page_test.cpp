@@ -16,7 +16,11 @@
 #include "app/pages/sessions/desktop/components/macos_analytics_toolbar.h"
 #include "app/pages/sessions/desktop/session_page_test_support.h"
 #include "app/providers/ble_simulation_provider.h"
+#include "app/providers/display_preferences.h"
 #include "app/providers/preferences_provider.h"
+#include "app/services/session_pdf_export.h"
+#include "platform/base/json.h"
+#include "platform/pdf/pdf_read_back.h"
 #include "platform/system/documents_folder.h"
 #include "platform/system/save_file_dialog.h"
 
@@ -27,6 +31,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -293,6 +299,111 @@ TEST_F(PlaybackPageTest, TheExportUsesTheMetricsOfWhenTheSheetOpenedAndSaveShare
     ASSERT_EQ(saveDialog.requests.size(), 1u);
     EXPECT_EQ(saveDialog.requests[0].title, QStringLiteral("Save Export"));
     EXPECT_EQ(saveDialog.requests[0].suggestedName, QFileInfo(all.front()).fileName());
+    // The message then names the file where the coach saved it.
+    const QString savedAs = QStringLiteral("Saved as ") + QDir::toNativeSeparators(documents.filePath(QStringLiteral("saved.csv")));
+    const auto doneTexts = [&] {
+        KvDialog* d = topDialog("playbackExportDone");
+        return d ? test::visibleLabelTexts(d) : QStringList();
+    };
+    ASSERT_TRUE(test::waitUntil([&] { return doneTexts().contains(savedAs); })) << doneTexts().join(QLatin1Char('|')).toStdString();
+    QTest::mouseClick(topDialog("playbackExportDone")->secondaryButton(), Qt::LeftButton);
+    EXPECT_TRUE(test::waitUntil([&] { return topDialog("playbackExportDone") == nullptr; }));
+}
+
+const char* const kPlaybackCsvRows = R"(
+import csv, json, sys
+with open(sys.argv[1], newline="", encoding="utf-8") as f:
+    print(json.dumps(list(csv.reader(f))))
+)";
+
+// The playback's CSV (read by Python's csv module) and PDF (its text) carry the figures the
+// screen shows, as it writes them, in both unit systems.
+TEST_F(PlaybackPageTest, TheExportsReadBackWithTheScreensFigures) {
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    const QString fonts = ReportAssets::fontFolder() + QStringLiteral("/fonts/");
+    if (python.isEmpty() || !pdf::popplerAvailable() || !QFile::exists(fonts + QStringLiteral("Barlow_400Regular.ttf")))
+        GTEST_SKIP() << "python3, poppler-utils or Barlow (asset folder) missing: scripts/setup installs them";
+    open(kPlaybackSample, QStringLiteral("U16 vs Eastgate Athletic"));
+    ASSERT_TRUE(waitLoaded());
+    sim().start();
+    sim().pause();
+    apply();
+    tick(3000);
+    const auto exported = [&](const QString& action, const QString& suffix) {
+        spawn(PlaybackPage::showExportOptions(QPointer<PlaybackPage>(page)), "test.export");
+        EXPECT_TRUE(test::waitUntil([&] { return sheetAction(action) != nullptr; }));
+        QTest::mouseClick(sheetAction(action), Qt::LeftButton);
+        EXPECT_TRUE(test::waitUntil([&] { return topDialog("playbackExportDone") != nullptr; }, 15000));
+        QTest::mouseClick(topDialog("playbackExportDone")->secondaryButton(), Qt::LeftButton);
+        EXPECT_TRUE(test::waitUntil([&] { return topDialog("playbackExportDone") == nullptr; }));
+        QDirIterator it(documents.path(), QStringList{QStringLiteral("*.") + suffix}, QDir::Files, QDirIterator::Subdirectories);
+        return it.hasNext() ? it.next() : QString();
+    };
+    const struct {
+        const char* name;
+        DistanceUnit distance;
+        SpeedUnit speed;
+    } cases[] = {{"metres", DistanceUnit::meters, SpeedUnit::ms}, {"kilometres", DistanceUnit::kilometers, SpeedUnit::kmh}};
+    for (const auto& u : cases) {
+        SCOPED_TRACE(u.name);
+        test::runTask(c->notifier(distanceUnitProvider).set(u.distance));
+        test::runTask(c->notifier(speedUnitProvider).set(u.speed));
+        apply();
+        // The screen: the metrics panel and the dashboard below the track.
+        const QStringList panel = page->metricsPanel()->texts();
+        const auto after = [&panel](const QString& label) {
+            const qsizetype at = panel.indexOf(label);
+            return at >= 0 && at + 1 < panel.size() ? panel[at + 1] : QStringLiteral("(missing)");
+        };
+        const LiveMetricTile* distanceTile = page->dashboard()->tile(QStringLiteral("Distance"));
+        ASSERT_NE(distanceTile, nullptr);
+        EXPECT_EQ(after(QStringLiteral("Total Distance")), distanceTile->value() + QLatin1Char(' ') + distanceTile->unit());
+        const QString maxSpeed = page->dashboard()->gaugeScaleTexts()[1].mid(QStringLiteral("Max: ").size());
+        const auto intensity = PlaybackPage::intensityOf(page->metricsPanel()->metrics());
+        const QString perMinute = panel.filter(QStringLiteral(" m/min HMLD")).value(0);
+        ASSERT_FALSE(perMinute.isEmpty()) << panel.join(QLatin1Char('|')).toStdString();
+
+        // The CSV: a summary line's value and unit as the screen writes them.
+        QProcess p;
+        p.start(python, {QStringLiteral("-c"), QString::fromUtf8(kPlaybackCsvRows), exported(QStringLiteral("Export as CSV"), QStringLiteral("csv"))});
+        ASSERT_TRUE(p.waitForFinished(30000));
+        const Json rows = Json::parse(p.readAllStandardOutput().toStdString(), nullptr, false);
+        ASSERT_TRUE(rows.is_array()) << p.readAllStandardError().toStdString();
+        const auto csv = [&rows](const char* name) {
+            for (const Json& r : rows)
+                if (r.size() >= 2 && r[0] == name) {
+                    const QString unit = r.size() > 2 ? QString::fromStdString(r[2].get<std::string>()) : QString();
+                    const QString value = QString::fromStdString(r[1].get<std::string>());
+                    return unit.isEmpty() || unit == QLatin1String("count") ? value : value + QLatin1Char(' ') + unit;
+                }
+            return QStringLiteral("(missing)");
+        };
+        EXPECT_EQ(csv("Session"), QStringLiteral("U16 vs Eastgate Athletic"));
+        EXPECT_EQ(csv("Total Distance"), after(QStringLiteral("Total Distance")));
+        EXPECT_EQ(csv("HMLD Distance"), after(QStringLiteral("HMLD")));
+        EXPECT_EQ(csv("Sprint Efforts"), after(QStringLiteral("Sprint Efforts")));
+        EXPECT_EQ(csv("HIE Count"), after(QStringLiteral("HIE Count")));
+        EXPECT_EQ(csv("Max Speed"), maxSpeed);
+        EXPECT_EQ(csv("HMLD per Minute") + QStringLiteral(" HMLD"), perMinute);
+        EXPECT_EQ(csv("Intensity"), intensity.label);
+        // The zones: the screen's name leads the file's, the same whole metres.
+        int zones = 0;
+        for (const auto& z : PlaybackPage::zonesOf(page->metricsPanel()->metrics()))
+            for (const Json& r : rows)
+                if (r.size() == 3 && QString::fromStdString(r[0].get<std::string>()).startsWith(z.label + QStringLiteral(" ("))) {
+                    ++zones;
+                    EXPECT_EQ(QString::fromStdString(r[1].get<std::string>()) + QLatin1Char('m'), after(z.label)) << z.label.toStdString();
+                }
+        EXPECT_EQ(zones, 4);
+
+        // The PDF: the same figures in its text.
+        const QString text = pdf::pdfPageTexts(exported(QStringLiteral("Export as PDF"), QStringLiteral("pdf"))).join(QLatin1Char('\f'));
+        for (const QString& figure : {after(QStringLiteral("Total Distance")), after(QStringLiteral("HMLD")), maxSpeed, perMinute, intensity.label,
+                                      QStringLiteral("Session: U16 vs Eastgate Athletic")})
+            EXPECT_TRUE(text.contains(figure)) << figure.toStdString() << "\n" << text.toStdString();
+        for (const auto& z : PlaybackPage::zonesOf(page->metricsPanel()->metrics()))
+            EXPECT_TRUE(text.contains(after(z.label) + QStringLiteral(" ("))) << z.label.toStdString();
+    }
 }
 
 TEST_F(PlaybackPageTest, MissingUnreadableAndOversizedFilesShowTheReason) {
