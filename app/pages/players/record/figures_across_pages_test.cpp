@@ -6,13 +6,18 @@
 #include "app/pages/home/home_page.h"
 #include "app/pages/players/record/macos_player_details_page.h"
 #include "app/pages/players/record/macos_player_performance_page.h"
+#include "app/pages/sessions/desktop/components/macos_analytics_overview_cards.h"
 #include "app/pages/sessions/desktop/components/macos_player_list_section.h"
+#include "app/pages/sessions/desktop/components/hero_tile.h"
+#include "app/pages/sessions/desktop/components/macos_session_hero_strip.h"
 #include "app/pages/sessions/desktop/components/player_list_view.h"
 #include "app/pages/sessions/desktop/macos_player_analytics_page.h"
 #include "app/pages/sessions/desktop/macos_session_details_page.h"
 #include "app/pages/teams/teams_pages_test_support.h"
 #include "app/providers/display_preferences.h"
 #include "app/providers/players_provider.h"
+#include "app/providers/session_data/player_analytics_providers.h"
+#include "app/services/raw_store_test_support.h"
 #include "app/services/segment_processing_service.h"
 #include "app/services/service_support.h"
 #include "app/services/session_data_service.h"
@@ -23,6 +28,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <map>
+#include <set>
 
 namespace kv {
 namespace {
@@ -85,7 +91,7 @@ std::optional<QString> figureOf(const QList<FigureRun>& runs, int at) {
             d = r.top() - name.bottom();
         if (d < bestDistance) bestDistance = d, best = i;
     }
-    if (best < 0 || bestDistance > 240) return std::nullopt;
+    if (best < 0 || bestDistance > 720) return std::nullopt;
     QString figure = runs[best].text;
     if (!figure.contains(QLatin1Char(' '))) {
         const QRectF f = runs[best].rect;
@@ -127,27 +133,29 @@ protected:
         ASSERT_TRUE(devserver::seedDemoData(*server));
         signInHolder(devserver::demoCoachId);
         const Json sessions = adminRows("sessions", "id start_time end_time session_players(where: {status: {_eq: \"attended\"}}) "
-                                                    "{ player_id player { first_name last_name weight_kg personal_max_speed_ms } }",
+                                                    "{ player_id player { first_name last_name } }",
                                         {{"name", {{"_eq", "U16 vs Eastgate Athletic"}}}});
         ASSERT_EQ(sessions.size(), 1u);
         const Json& s = sessions[0];
         const auto text = [](const Json& v) { return v.is_string() ? QString::fromStdString(v.get<std::string>()) : QString(); };
         const auto micros = [](const Json& v) { return DateTime::parse(QString::fromStdString(v.get<std::string>())).microsecondsSinceEpoch(); };
-        const auto number = [](const Json& v) { return v.is_number() ? std::optional<double>(v.get<double>()) : std::nullopt; };
-        sessionId = text(s["id"]);
-        SegmentProcessingService pipeline(nullptr, std::make_shared<SessionDataService>(ClientSource(&svc::signedInClient)));
+            sessionId = text(s["id"]);
+        storage = std::make_unique<test::RawStoreSession>(*server);
+        SegmentProcessingService pipeline(storage->store, std::make_shared<SessionDataService>(ClientSource(&svc::signedInClient)));
         for (const Json& sp : s["session_players"]) {
             if (text(sp["player"]["first_name"]) != "Mason" || text(sp["player"]["last_name"]) != "Clarke") continue;
             masonId = text(sp["player_id"]);
             uint64_t seed = 1469598103934665603ULL;
             for (const QChar ch : sessionId + masonId) seed = (seed ^ ch.unicode()) * 1099511628211ULL;
             auto points = demoRecording(seed, micros(s["start_time"]), micros(s["end_time"]), true, 1.0);
-            ASSERT_TRUE(test::runTask(pipeline.processFullSession(std::move(points), masonId, number(sp["player"]["personal_max_speed_ms"]),
-                                                                  sessionId, std::nullopt, std::nullopt, number(sp["player"]["weight_kg"])),
+            ASSERT_TRUE(test::runTask(pipeline.processFullSessionWithProgress(std::move(points), [](const SyncProgress&) {}, masonId, std::nullopt,
+                                                                             std::nullopt, std::nullopt, sessionId, QStringLiteral("match"),
+                                                                             QStringLiteral("demo.bin"), std::nullopt),
                                       120000));
         }
         ASSERT_FALSE(masonId.isEmpty());
     }
+    std::unique_ptr<test::RawStoreSession> storage;
     QString sessionId, masonId;
 };
 
@@ -171,28 +179,44 @@ TEST_F(FiguresAcrossPagesTest, EachFigureReadsTheSameUnderItsNamesOnEveryPage) {
             for (const QString& name : m.names) expected[name] = text;
         }
 
-        // Page to its (name, figure) pairs.
+        // Each page with the texts it paints; the details' synced count.
+        QString synced;
         std::vector<std::pair<QString, QList<FigureRun>>> pages;
         {
-            auto* page = open(new MacOSSessionDetailsPage(*c, sessionId, navigation()));
+            auto* page = open(new MacOSSessionDetailsPage(*c, sessionId, navigation()), 1400, 4000);
             ASSERT_TRUE(test::waitUntil([&] { return page->view() == MacOSSessionDetailsPage::View::content && page->playerList()->rowOf("Mason Clarke"); }, 20000));
             test::settle(10);
             pages.emplace_back("details", paintedRuns(page));
+            for (HeroTile* tile : page->findChild<MacOSSessionHeroStrip*>()->tiles())
+                if (tile->data().label == QStringLiteral("SYNCED")) synced = tile->data().value + tile->data().unit.value_or(QString());
         }
         {
-            auto* page = open(new MacOSPlayerAnalyticsPage(*c, sessionId, masonId, navigation()));
+            auto* page = open(new MacOSPlayerAnalyticsPage(*c, sessionId, masonId, navigation()), 1400, 4000);
             ASSERT_TRUE(test::waitUntil([&] { return page->view() == MacOSPlayerAnalyticsPage::View::content; }, 20000));
-            test::settle(20);
-            pages.emplace_back("analytics", paintedRuns(page));
+            for (const AnalyticsDensity density : {AnalyticsDensity::basic, AnalyticsDensity::advanced}) {
+                test::runTask(c->notifier(playerAnalyticsUIProvider).setDensity(density));
+                for (const int tab : {MacOSPlayerAnalyticsPage::overview, MacOSPlayerAnalyticsPage::zones, MacOSPlayerAnalyticsPage::history}) {
+                    page->selectTab(tab);
+                    if (tab == MacOSPlayerAnalyticsPage::overview) {
+                        ASSERT_TRUE(test::waitUntil([&] {
+                            auto* zones = page->findChild<MacOSAnalyticsSpeedZonesCard*>();
+                            return zones && zones->stateName() == "data";
+                        }, 20000));
+                    }
+                    test::settle(20);
+                    pages.emplace_back(QStringLiteral("analytics %1 tab %2").arg(density == AnalyticsDensity::basic ? "basic" : "advanced").arg(tab),
+                                       paintedRuns(page));
+                }
+            }
         }
         {
-            auto* page = open(new PlayerDetailsPageWrapper(*c, masonId, std::nullopt, navigation()));
+            auto* page = open(new PlayerDetailsPageWrapper(*c, masonId, std::nullopt, navigation()), 1400, 4000);
             ASSERT_TRUE(test::waitUntil([&] { return page->shows() == PlayerDetailsPageWrapper::Shows::record; }, 20000));
             test::settle(30);
             pages.emplace_back("record", paintedRuns(page));
         }
         {
-            auto* page = open(new MacOSPlayerPerformancePage(*c, masonId, navigation()));
+            auto* page = open(new MacOSPlayerPerformancePage(*c, masonId, navigation()), 1400, 4000);
             ASSERT_TRUE(test::waitUntil([&] { return page->shows() == MacOSPlayerPerformancePage::Shows::data; }, 20000));
             test::settle(30);
             pages.emplace_back("performance", paintedRuns(page));
@@ -220,23 +244,28 @@ TEST_F(FiguresAcrossPagesTest, EachFigureReadsTheSameUnderItsNamesOnEveryPage) {
             for (const auto& [pageName, cells] : byPage) shown += QLatin1Char(' ') + pageName + QStringLiteral(" [") + cells.join(", ") + QLatin1Char(']');
             shown += QLatin1Char('\n');
         }
-        EXPECT_EQ(wrong, QStringList()) << shown.toStdString();
+        EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QLatin1Char('\n')).toStdString() << "\n" << shown.toStdString();
         // Every figure is found on the details page and at least one other.
         for (const TableMetric& m : tableMetrics()) {
             const auto& byPage = table[expected[m.names[0]]];
             const size_t pagesAtLeast = QByteArray(m.key).endsWith("load") || QByteArray(m.key) == "load_score" ? 1 : 2;
-            EXPECT_TRUE(byPage.size() >= pagesAtLeast) << m.key << "\n" << shown.toStdString();
+            std::set<QString> families;
+            for (const auto& cell : byPage) families.insert(cell.first.section(QLatin1Char(' '), 0, 0));
+            EXPECT_TRUE(families.size() >= pagesAtLeast) << m.key << "\n" << shown.toStdString();
         }
-        // Home's row of the session: his distance and top speed, the only synced row, unnamed.
+        // Home's row of the session: its players, how many synced as the details count them, and
+        // his distance and top speed, the only synced row, unnamed.
+        ASSERT_EQ(synced, QStringLiteral("1/8"));
         const QString distanceText = expected[QStringLiteral("DIST")], speedText = expected[QStringLiteral("TOP")];
-        auto* home = open(new HomePage(*c, navigation()));
+        auto* home = open(new HomePage(*c, navigation()), 1400, 4000);
         QString homeLine;
         test::waitUntil([&] {
             for (const FigureRun& r : paintedRuns(home))
                 if (r.text.contains(QStringLiteral(" · ") + distanceText)) homeLine = r.text;
             return !homeLine.isEmpty();
         }, 20000);
-        EXPECT_TRUE(homeLine.endsWith(QStringLiteral(" · ") + distanceText + QStringLiteral(" · ") + speedText)) << homeLine.toStdString();
+        const QString homeStats = QStringLiteral("8 players · 1 synced · ") + distanceText + QStringLiteral(" · ") + speedText;
+        EXPECT_TRUE(homeLine.endsWith(homeStats)) << homeLine.toStdString() << " vs " << homeStats.toStdString();
         window.reset();
     }
 }
