@@ -2,7 +2,6 @@
 // player analytics, the player record, the player performance page and home, in both unit
 // settings, set side by side as a table of metric by page.
 #include "app/config/metric_catalog.h"
-#include "app/pages/home/desktop/macos_dashboard.h"
 #include "app/pages/home/home_page.h"
 #include "app/pages/players/record/macos_player_details_page.h"
 #include "app/pages/players/record/macos_player_performance_page.h"
@@ -10,12 +9,10 @@
 #include "app/pages/sessions/desktop/components/macos_player_list_section.h"
 #include "app/pages/sessions/desktop/components/hero_tile.h"
 #include "app/pages/sessions/desktop/components/macos_session_hero_strip.h"
-#include "app/pages/sessions/desktop/components/player_list_view.h"
 #include "app/pages/sessions/desktop/macos_player_analytics_page.h"
 #include "app/pages/sessions/desktop/macos_session_details_page.h"
 #include "app/pages/teams/teams_pages_test_support.h"
 #include "app/providers/display_preferences.h"
-#include "app/providers/players_provider.h"
 #include "app/providers/session_data/player_analytics_providers.h"
 #include "app/services/raw_store_test_support.h"
 #include "app/services/segment_processing_service.h"
@@ -245,10 +242,11 @@ TEST_F(FiguresAcrossPagesTest, EachFigureReadsTheSameUnderItsNamesOnEveryPage) {
             shown += QLatin1Char('\n');
         }
         EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QLatin1Char('\n')).toStdString() << "\n" << shown.toStdString();
-        // Every figure is found on the details page and at least one other.
+        // Every figure is found on two pages at least; the load score, which the details give as
+        // an average only, on the analytics page.
         for (const TableMetric& m : tableMetrics()) {
             const auto& byPage = table[expected[m.names[0]]];
-            const size_t pagesAtLeast = QByteArray(m.key).endsWith("load") || QByteArray(m.key) == "load_score" ? 1 : 2;
+            const size_t pagesAtLeast = QByteArray(m.key) == "load_score" ? 1 : 2;
             std::set<QString> families;
             for (const auto& cell : byPage) families.insert(cell.first.section(QLatin1Char(' '), 0, 0));
             EXPECT_TRUE(families.size() >= pagesAtLeast) << m.key << "\n" << shown.toStdString();
