@@ -241,6 +241,10 @@ QString metricText(const MetricColumnDef& metric, double stored, MetricUnits uni
     return unit.isEmpty() ? figure : figure + QLatin1Char(' ') + unit;
 }
 
+QString hsrBandLabel() { return QStringLiteral("HSR (excl. sprint)"); }
+
+QString speedBandLabel(const QString& band) { return band == QLatin1String("HSR") ? hsrBandLabel() : band; }
+
 std::optional<int> wholeMetres(const MetricColumnDef& metric) {
     return metric.dimension == MetricDimension::distance ? std::optional<int>(0) : std::nullopt;
 }

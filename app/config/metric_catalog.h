@@ -74,6 +74,12 @@ int metricDecimals(const MetricColumnDef& metric, MetricUnits units, std::option
 // metricFigure followed by a space and the unit, when there is one.
 QString metricText(const MetricColumnDef& metric, double stored, MetricUnits units, std::optional<int> storedDecimals = std::nullopt);
 
+// The name of the distance from the HSR threshold up to the sprint threshold: "HSR" alone names
+// the HSR distance, which includes the sprint distance.
+QString hsrBandLabel();
+// The name a speed band is shown under: the HSR band as hsrBandLabel, any other by its own name.
+QString speedBandLabel(const QString& band);
+
 // 0 for a distance, so metres read whole (kilometres keep their 2 decimals); none otherwise.
 std::optional<int> wholeMetres(const MetricColumnDef& metric);
 

@@ -179,7 +179,7 @@ TEST(AnalyticsSprintRunCard, ScaleContactAndDefinitions) {
     w.setDensity(AnalyticsDensity::advanced);
     auto* card = w.window.add(new AnalyticsSprintRunCard(w.container, player, team));
     EXPECT_DOUBLE_EQ(card->findChild<SprintRunBar*>(QStringLiteral("bar:Sprints"))->fill(), 0.3);
-    EXPECT_DOUBLE_EQ(card->findChild<SprintRunBar*>(QStringLiteral("bar:HSR"))->fill(), 0.7);
+    EXPECT_DOUBLE_EQ(card->findChild<SprintRunBar*>(QStringLiteral("bar:HSR Efforts"))->fill(), 0.7);
     auto* empty = w.window.add(new AnalyticsSprintRunCard(w.container, {}, {}));
     EXPECT_EQ(empty->findChild<QWidget*>(QStringLiteral("counter:SPRINTS"))->accessibleName(), QStringLiteral("SPRINTS: \u2014"));
     EXPECT_EQ(empty->findChild<QWidget*>(QStringLiteral("counter:POWER PLAYS"))->accessibleName(), QStringLiteral("POWER PLAYS: 0"));

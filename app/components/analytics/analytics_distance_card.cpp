@@ -27,7 +27,7 @@ QString analyticsDistanceText(DistanceUnit unit, std::optional<double> metres) {
 std::vector<DistanceZonePart> distanceZoneParts(const SessionDataModel& row) {
     const double t = row.total_distance_m.value_or(0), h = row.hsr_distance_m.value_or(0), s = row.sprint_distance_m.value_or(0);
     std::vector<DistanceZonePart> parts = {{QStringLiteral("Sprint"), s, KvColor::red},
-                                           {QStringLiteral("HSR (excl. sprint)"), std::max(0.0, h - s), KvColor::amber},
+                                           {hsrBandLabel(), std::max(0.0, h - s), KvColor::amber},
                                            {QStringLiteral("Other"), std::max(0.0, t - h), KvColor::accent}};
     if (t == 0) return parts;
     for (DistanceZonePart& p : parts) {

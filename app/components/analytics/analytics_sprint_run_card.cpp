@@ -154,14 +154,14 @@ AnalyticsSprintRunCard::AnalyticsSprintRunCard(ProviderContainer& container, Ses
     bars->addWidget(caption);
     const double scale = sprintRunScale(row, team);
     const struct {
-        const char* label;
+        QString label;
         std::optional<int64_t> value;
         KvColor color;
-    } lines[] = {{"Sprints", row.sprint_efforts, KvColor::red},
-                 {"HSR", row.hsr_efforts, KvColor::amber},
-                 {"Power", row.power_play_count, KvColor::violet},
-                 {"Impacts", row.impact_count, KvColor::violet}};
-    for (const auto& l : lines) bars->addWidget(new SprintRunBar(QLatin1String(l.label), double(l.value.value_or(0)), scale, l.color, comparison));
+    } lines[] = {{QStringLiteral("Sprints"), row.sprint_efforts, KvColor::red},
+                 {metricDef(QStringLiteral("hsr_efforts")).label, row.hsr_efforts, KvColor::amber},
+                 {QStringLiteral("Power"), row.power_play_count, KvColor::violet},
+                 {QStringLiteral("Impacts"), row.impact_count, KvColor::violet}};
+    for (const auto& l : lines) bars->addWidget(new SprintRunBar(l.label, double(l.value.value_or(0)), scale, l.color, comparison));
     column->addWidget(comparison);
 
     const DistanceUnit distanceUnit = container.read(distanceUnitProvider);

@@ -6,6 +6,8 @@
 #include "app/components/banded_zone_parsers.h"
 #include "app/components/empty_state.h"
 #include "app/components/kv_label.h"
+#include "app/config/metric_catalog.h"
+#include "app/providers/display_preferences.h"
 #include "platform/base/log_categories.h"
 #include "platform/base/number_format.h"
 
@@ -317,7 +319,9 @@ AnalyticsMovementAreaCard::AnalyticsMovementAreaCard(ProviderContainer& containe
     QWidget* summary = r.movement_area_m2 ? static_cast<QWidget*>(new MovementAreaSummary(*r.movement_area_m2, c))
                                           : EmptyState::noData(QStringLiteral("movement area"));
     SportColumn detail(0);
-    detail.add(sportRow(QStringLiteral("Total distance"), toStringAsFixed(sportNum(r.total_distance_m), 0) + QStringLiteral(" m"),
+    const MetricColumnDef& distance = metricDef(QStringLiteral("total_distance_m"));
+    const MetricUnits units{.distance = container.read(distanceUnitProvider)};
+    detail.add(sportRow(QStringLiteral("Total distance"), metricText(distance, sportNum(r.total_distance_m), units, wholeMetres(distance)),
                    QStringLiteral("total_distance_m")));
     if (sportNum(r.movement_area_m2) > 0)
         detail.add(sportRow(QStringLiteral("Distance / area (density)"), toStringAsFixed(sportNum(r.total_distance_m) / *r.movement_area_m2, 2)));

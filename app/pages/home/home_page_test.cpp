@@ -119,6 +119,10 @@ TEST(HomeTexts, SessionRowStats) {
     const Case cases[] = {
         {"12.5 m/s is shown", completed, "5400 m|45.0 km/h"},
         {"above 12.5 m/s is not", tooFast, "5400 m|—"},
+        {"three of eight synced",
+         {{"session_status", "completed"}, {"session_players_aggregate", {{"aggregate", {{"count", 8}}}}},
+          {"session_data_aggregate", {{"aggregate", {{"count", 3}, {"sum", {{"total_distance_m", 5400.0}}}}}}}},
+         "3 synced|5400 m"},
         {"planned with one row counts as completed",
          {{"session_status", "planned"}, {"expected_duration_minutes", 60}, {"session_data_aggregate", {{"aggregate", {{"count", 1}}}}}}, ""},
         {"planned with duration and template",

@@ -62,6 +62,9 @@ QString sessionDayTimeLabel(const DateTime& date) {
 QStringList sessionStats(const CalendarSession& s, DistanceUnit distance, SpeedUnit speed, bool withTemplate) {
     QStringList out;
     if (s.isCompleted()) {
+        // The distance and the top speed are over the synced players' rows: say how many when
+        // not every player synced.
+        if (s.dataCount < s.playerCount) out << QString::number(s.dataCount) + QStringLiteral(" synced");
         if (s.totalDistanceM) out << formatDistanceWithUnit(distance, *s.totalDistanceM);
         if (s.maxSpeedMs) {
             const double v = *s.maxSpeedMs;

@@ -22,8 +22,9 @@ KvIcon sportIcon(const std::optional<QString>& sport);
 QString weekdayName(const DateTime& date, bool short_);
 // "MON 18:30".
 QString sessionDayTimeLabel(const DateTime& date);
-// The stats after the player count: distance and top speed of a completed session (a top speed
-// above 12.5 m/s reads "—"), else the expected minutes and, when withTemplate, the template name.
+// The stats after the player count: of a completed session, how many players synced when fewer
+// than the players did, then the distance and top speed over them (a top speed above 12.5 m/s
+// reads "—"), else the expected minutes and, when withTemplate, the template name.
 QStringList sessionStats(const CalendarSession& session, DistanceUnit distance, SpeedUnit speed, bool withTemplate);
 
 } // namespace kv

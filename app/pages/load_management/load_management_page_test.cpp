@@ -144,7 +144,7 @@ TEST_F(LoadPageTest, ThePanelsOnTheBackend) {
     // The player with the newest session first; one point: 0.0 % up.
     EXPECT_EQ(chart->selectedPlayerId(), q(bob));
     ASSERT_EQ(chart->shown(), LoadProgressionChart::Shown::chart);
-    EXPECT_EQ(chart->statTexts(), (QStringList{"Acute Load", "800 m", "up 0.0%", "Chronic Load", "200 m", "up 0.0%"}));
+    EXPECT_EQ(chart->statTexts(), (QStringList{"Acute Load", "800 m", "up 0.0% over 28 days", "Chronic Load", "200 m", "up 0.0% over 28 days"}));
     // Ann: her three sessions, then today; 7d narrows to one session and today; a metric switch
     // draws HIE from the points held.
     chart->selectPlayer(0);

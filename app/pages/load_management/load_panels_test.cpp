@@ -11,6 +11,7 @@
 #include "app/utils/date_text.h"
 
 #include <QTest>
+#include <tuple>
 #include <gtest/gtest.h>
 
 namespace kv {
@@ -146,6 +147,10 @@ TEST(LoadTrendsRules, TheSummarySentence) {
         EXPECT_EQ(s.text, QString::fromLatin1(c.text)) << c.metric;
         EXPECT_EQ(s.color, c.color) << c.text;
     }
+    // The one change rule of the sentence and of the progression's cards.
+    for (const auto& [previous, latest, percent] : std::vector<std::tuple<double, double, double>>{
+             {1000, 1200, 20.0}, {1000, 800, -20.0}, {2000, 1410, -29.5}, {0, 9000, 0.0}, {800, 800, 0.0}})
+        EXPECT_NEAR(load_trends::changePercent(previous, latest), percent, 1e-9) << previous << " " << latest;
 }
 
 TEST(ChartSizing, HeightsByWindow) {

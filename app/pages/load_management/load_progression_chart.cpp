@@ -10,6 +10,7 @@
 #include "app/pages/load_management/chart_sizing.h"
 #include "app/pages/load_management/squad_panel_parts.h"
 #include "app/pages/load_management/layout_reset.h"
+#include "app/pages/load_management/load_trends_chart.h"
 #include "app/providers/display_preferences.h"
 #include "app/providers/players_provider.h"
 #include "app/theme/kv/kv_theme.h"
@@ -251,8 +252,8 @@ void LoadProgressionChart::drawChart() {
     content_->addWidget(chart_);
     content_->addWidget(new KvDivider(contentWidget_));
 
-    // The latest values and their change since the first point.
-    auto change = [n](double first, double last) { return n >= 2 && first != 0 ? (last - first) / first * 100 : 0.0; };
+    // The latest values and their change since the first point, named by the range it spans.
+    auto change = [n](double first, double last) { return n >= 2 ? load_trends::changePercent(first, last) : 0.0; };
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
     stats_.clear();
@@ -277,7 +278,7 @@ void LoadProgressionChart::drawChart() {
         line->addStretch(1);
         const KvColor trend = pct >= 0 ? KvColor::green : KvColor::red;
         line->addWidget(new RtpIcon(pct >= 0 ? SquadIcons::trendUp : SquadIcons::trendDown, 16, trend, box));
-        const QString pctText = toStringAsFixed(std::abs(pct), 1) + QLatin1Char('%');
+        const QString pctText = toStringAsFixed(std::abs(pct), 1) + QStringLiteral("% over ") + QString::number(days_) + QStringLiteral(" days");
         auto* p = new KvLabel(pctText, KvTheme::sansStyle({.fontSize = 13, .fontWeight = 600}), trend, box);
         box->keepReadable(p, trend);
         line->addWidget(p);

@@ -108,6 +108,8 @@ KvColor metricColor(const QString& metric) {
 
 int xLabelEvery(int weeks) { return std::max(1, std::min(52, int(std::ceil(weeks / 4.0)))); }
 
+double changePercent(double previous, double latest) { return previous != 0 ? (latest - previous) / previous * 100 : 0.0; }
+
 Summary summaryOf(const QString& metric, const std::vector<LoadTrendData>& trends) {
     Summary s;
     if (trends.size() < 2) return s;
@@ -128,7 +130,7 @@ Summary summaryOf(const QString& metric, const std::vector<LoadTrendData>& trend
     const QString direction = s.up ? QStringLiteral("increased") : QStringLiteral("decreased");
     const double a = std::abs(delta);
     if (is(metric, "LOAD"))
-        s.text = metricLabel(metric) + QLatin1Char(' ') + direction + QStringLiteral(" by ") + toStringAsFixed(a / previous * 100, 1) +
+        s.text = metricLabel(metric) + QLatin1Char(' ') + direction + QStringLiteral(" by ") + toStringAsFixed(std::abs(changePercent(previous, last)), 1) +
                  QStringLiteral("% this week");
     else if (is(metric, "ACWR"))
         s.text = QStringLiteral("ACWR ") + direction + QStringLiteral(" by ") + toStringAsFixed(a, 2) + QStringLiteral(" this week");

@@ -43,6 +43,9 @@ struct Summary {
     bool up = false;
     KvColor color = KvColor::inkMuted;
 };
+// The change of a load from previous to latest in percent of previous; 0 when previous is 0.
+// The one rule of every load change these panels show.
+double changePercent(double previous, double latest);
 // The change from the week before the last to the last; needs two weeks.
 Summary summaryOf(const QString& metric, const std::vector<LoadTrendData>& trends);
 } // namespace load_trends

@@ -352,7 +352,7 @@ void MacOSAnalyticsSpeedZonesCard::rebuild() {
         rv->setSpacing(4);
         auto* line = new QHBoxLayout;
         line->setSpacing(8);
-        line->addWidget(overviewText(z.name.toUpper(), overviewValue(11, 800), colour));
+        line->addWidget(overviewText(speedBandLabel(z.name).toUpper(), overviewValue(11, 800), colour));
         line->addWidget(overviewText(z.range, overviewSmall(), KvColor::inkSubtle, true), 1);
         line->addWidget(overviewText(analyticsZoneDistance(z.distanceM, distanceUnit), overviewValue(11, 600), KvColor::inkMuted));
         line->addSpacing(8);
