@@ -242,6 +242,10 @@ TEST_F(FiguresAcrossPagesTest, EachFigureReadsTheSameUnderItsNamesOnEveryPage) {
             shown += QLatin1Char('\n');
         }
         EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QLatin1Char('\n')).toStdString() << "\n" << shown.toStdString();
+        // A count of one reads in the singular ("1 PLAYER").
+        static const QRegularExpression pluralOfOne(QStringLiteral("(?:^|[^\\d.,])1 (?:[A-Z]{2,}S|[a-z]{2,}s)\\b"));
+        for (const auto& [pageName, runs] : pages)
+            for (const FigureRun& r : runs) EXPECT_FALSE(pluralOfOne.match(r.text).hasMatch()) << pageName.toStdString() << ": " << r.text.toStdString();
         // Every figure is found on two pages at least; the load score, which the details give as
         // an average only, on the analytics page.
         for (const TableMetric& m : tableMetrics()) {

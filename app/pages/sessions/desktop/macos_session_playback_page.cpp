@@ -1,4 +1,5 @@
 #include "app/pages/sessions/desktop/macos_session_playback_page.h"
+#include "app/config/metric_catalog.h"
 #include "app/pages/sessions/desktop/macos_session_playback_parts.h"
 
 #include "app/config/route_paths.h"
@@ -98,8 +99,9 @@ MacOSSessionPlaybackPage::Badge MacOSSessionPlaybackPage::badgeFor(SimulationSta
 
 std::array<MacOSSessionPlaybackPage::Zone, 4> MacOSSessionPlaybackPage::zonesOf(const LiveMetrics& m) {
     const std::array<double, 4> d = m.zoneDistances();
+    // The bands under the names the zone cards give them ("HSR Distance" includes the sprint band).
     const auto zone = [&m](const char* label, double distance, QColor color) {
-        return Zone{QString::fromLatin1(label), distance, m.totalDistance > 0 ? distance / m.totalDistance : 0.0, color};
+        return Zone{speedBandLabel(QString::fromLatin1(label)), distance, m.totalDistance > 0 ? distance / m.totalDistance : 0.0, color};
     };
     return {zone("Walking", d[0], kPlaybackGrey), zone("Active", d[1], kPlaybackBlue), zone("HSR", d[2], kPlaybackCyan),
             zone("Sprint", d[3], kPlaybackPink)};

@@ -1,6 +1,7 @@
 // The replay page over a real pod recording: its rules, its panels, the replay's controls, the
 // exports and their save, closing, and the files it refuses.
 #include "app/pages/sessions/desktop/macos_session_playback_page.h"
+#include "app/config/metric_catalog.h"
 #include "platform/testing/test_output.h"
 
 #include "app/components/components_test_window.h"
@@ -121,8 +122,8 @@ TEST(PlaybackPageRules, BadgesIndexZonesAndIntensity) {
     panel.setMetrics(LiveMetrics{});
     for (const auto& z : PlaybackPage::zonesOf(LiveMetrics{})) EXPECT_EQ(z.fraction, 0.0) << z.label.toStdString();
     const QStringList texts = panel.texts();
-    for (const char* zone : {"Walking", "Active", "HSR", "Sprint"}) {
-        const qsizetype at = texts.indexOf(QString::fromLatin1(zone));
+    for (const QString& zone : {QStringLiteral("Walking"), QStringLiteral("Active"), hsrBandLabel(), QStringLiteral("Sprint")}) {
+        const qsizetype at = texts.indexOf(zone);
         ASSERT_GE(at, 0);
         EXPECT_EQ(texts[at + 1], QStringLiteral("0m"));
     }

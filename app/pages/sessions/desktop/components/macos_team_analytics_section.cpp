@@ -1,5 +1,6 @@
 #include "app/pages/sessions/desktop/components/macos_team_analytics_section.h"
 #include "app/config/metric_catalog.h"
+#include "app/utils/plural_text.h"
 #include "platform/base/log_categories.h"
 
 #include "app/components/bar_chart_compact.h"
@@ -43,7 +44,7 @@ using team_analytics::PlayerMetricData;
 namespace {
 
 void setTeamAnalyticsCount(SessionSectionHeader* header, int count) {
-    header->setCount(QString::number(count) + QStringLiteral(" PLAYERS"), count != 0);
+    header->setCount(countOf(count, QStringLiteral("PLAYER")), count != 0);
 }
 
 // The metrics table's profile and columns, followed as the session and its selection change.
