@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
+#include <QHelpEvent>
 #include <QVariantAnimation>
 #include <gtest/gtest.h>
 
@@ -131,6 +133,29 @@ TEST(TeamCard, SportColourIconAndTexts) {
     EXPECT_EQ(g.key(), QStringLiteral("00000000-0000-0000-0000-000000000218"));
     TeamModel noId;
     EXPECT_EQ(TeamCard(noId).key(), QString());
+}
+
+// A name cut to fit a narrow card gives its whole text as the tooltip; one that fits does not.
+TEST(TeamCard, ACutNameShowsWhollyAsItsTooltip) {
+    Window w(1400, 900);
+    for (const int width : {220, 900}) {
+        SCOPED_TRACE(width);
+        TeamModel team = cardsTeam(QStringLiteral("soccer"), QStringLiteral("Academy"), 8);
+        team.name = QStringLiteral("Korvane Academy U16 Development Squad");
+        auto* card = w.add(new TeamCard(team));
+        card->setFixedWidth(width);
+        QCoreApplication::processEvents();
+        auto* name = card->findChild<KvLabel*>(QStringLiteral("teamName"));
+        ASSERT_NE(name, nullptr);
+        QToolTip::hideText();
+        QHelpEvent help(QEvent::ToolTip, name->rect().center(), name->mapToGlobal(name->rect().center()));
+        QCoreApplication::sendEvent(name, &help);
+        const bool cut = width < 400;
+        EXPECT_EQ(name->isCut(), cut);
+        EXPECT_EQ(QToolTip::isVisible() ? QToolTip::text() : QString(), cut ? *team.name : QString());
+        QToolTip::hideText();
+        delete card;
+    }
 }
 
 TEST(TeamCard, SwipeFromTheEndAsksForDeleteOnceAndStays) {

@@ -4,7 +4,9 @@
 #include "app/components/kv_label.h"
 #include "app/design_system/kv_text.h"
 
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 #include <cmath>
 
 namespace kv {
@@ -97,6 +99,22 @@ QSize KvLabel::minimumSizeHint() const {
 int KvLabel::heightForWidth(int w) const {
     const double width = std::min<double>(w, maxTextWidth_);
     return int(std::ceil(KvText::measure(style_, text_, width, {.maxLines = maxLines_, .textScale = textScale()}).height()));
+}
+
+bool KvLabel::isCut() const {
+    if (!ellipsis_ || text_.isEmpty()) return false;
+    const double width = std::min<double>(this->width(), maxTextWidth_);
+    if (maxLines_ == 1) return KvText::measure(style_, text_, KvText::kUnbounded, {.textScale = textScale()}).width() > width + 0.5;
+    const double whole = KvText::measure(style_, text_, width, {.maxLines = 0, .textScale = textScale()}).height();
+    return whole > height() + 0.5;
+}
+
+bool KvLabel::event(QEvent* e) {
+    if (e->type() == QEvent::ToolTip && toolTip().isEmpty() && isCut()) {
+        QToolTip::showText(static_cast<QHelpEvent*>(e)->globalPos(), text_, this, rect());
+        return true;
+    }
+    return KvWidget::event(e);
 }
 
 void KvLabel::paintEvent(QPaintEvent*) {

@@ -34,9 +34,13 @@ public:
     QSize minimumSizeHint() const override;
     bool hasHeightForWidth() const override { return maxLines_ != 1; }
     int heightForWidth(int w) const override;
+    // Whether the text is cut with an ellipsis at the current size; a cut label shows its whole
+    // text as its tooltip (unless it has one of its own).
+    bool isCut() const;
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    bool event(QEvent* e) override;
 
 private:
     void refresh();

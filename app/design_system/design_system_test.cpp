@@ -324,6 +324,44 @@ TEST(OverlayRoute, FocusGoesBackToThePageOrTheRouteBelowWhenOneCloses) {
     EXPECT_EQ(QApplication::focusWidget(), second);
 }
 
+// A control inside that took the focus is hidden and replaced (a sheet rebuilding itself): the
+// focus stays in the route and Escape still closes it.
+TEST(OverlayRoute, EscapeClosesAfterTheFocusedControlInsideIsReplaced) {
+    Window w(1400, 900);
+    auto* page = new QWidget(w.get());
+    auto* below = new QPushButton(QStringLiteral("Below"), page);
+    (new QVBoxLayout(page))->addWidget(below);
+    page->setGeometry(0, 0, 400, 200);
+    page->show();
+    w->activateWindow();
+    below->setFocus();
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    QPointer<QWidget> part = new QWidget(content);
+    auto* pressed = new QPushButton(QStringLiteral("Resend"), part);
+    (new QVBoxLayout(part))->addWidget(pressed);
+    column->addWidget(part);
+    RouteStyle style;
+    style.kind = RouteStyle::Kind::dialog;
+    QPointer<OverlayRoute> route = new OverlayRoute(content, style);
+    auto task = showRoute<bool>(w.get(), route);
+    QCoreApplication::processEvents();
+    pressed->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), pressed);
+    part->hide();
+    part->deleteLater();
+    auto* fresh = new QWidget(content);
+    (new QVBoxLayout(fresh))->addWidget(new QPushButton(QStringLiteral("Resend"), fresh));
+    column->addWidget(fresh);
+    QCoreApplication::processEvents();
+    QWidget* focused = QApplication::focusWidget();
+    QTest::keyClick(focused ? focused : w.get(), Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(!route || route->isClosed());
+    if (route && !route->isClosed()) route->closeWith();
+    EXPECT_EQ(kv::test::runTask(std::move(task)), std::nullopt);
+}
+
 TEST(Pickers, DatePickerReturnsTheChosenDate) {
     Window w(1000, 800, ThemeMode::light);
     const QDate today(2024, 5, 10);

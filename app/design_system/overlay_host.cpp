@@ -71,6 +71,7 @@ OverlayRoute::OverlayRoute(QWidget* content, RouteStyle style)
     enter_->setEndValue(1.0);
     enter_->setDuration(style.enterMs);
     enter_->setEasingCurve(QEasingCurve::OutCubic);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { keepFocus(now); });
     connect(enter_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
         progress_ = v.toDouble();
         relayout();
@@ -114,6 +115,33 @@ void OverlayRoute::restoreFocus() {
         if (!target) target = surface;
     }
     if (target) target->setFocus(Qt::OtherFocusReason);
+}
+
+bool OverlayRoute::isTopmost() const {
+    QWidget* surface = parentWidget();
+    if (!surface) return true;
+    const QObjectList& siblings = surface->children();
+    for (auto it = siblings.rbegin(); it != siblings.rend(); ++it) {
+        if (*it == this) return true;
+        auto* above = qobject_cast<OverlayRoute*>(*it);
+        if (above && !above->isClosed() && above->isVisible()) return false;
+    }
+    return true;
+}
+
+void OverlayRoute::keepFocus(QWidget* now) {
+    if (state_->done || !isVisible()) return;
+    if (now && (now == this || isAncestorOf(now) || now->window() != window())) return;
+    if (!now && !window()->isActiveWindow()) return;
+    if (!isTopmost()) return;
+    QPointer<OverlayRoute> self(this);
+    // Later: the replacement of a control that was just hidden is shown on the next layout pass.
+    QMetaObject::invokeMethod(this, [self] {
+        if (!self || self->state_->done || !self->isVisible() || !self->isTopmost()) return;
+        QWidget* focused = QApplication::focusWidget();
+        if (focused && (focused == self || self->isAncestorOf(focused) || focused->window() != self->window())) return;
+        self->setFocus(Qt::OtherFocusReason);
+    }, Qt::QueuedConnection);
 }
 
 OverlayRoute* OverlayRoute::of(const QWidget* widget) {

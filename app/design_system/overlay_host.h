@@ -92,6 +92,10 @@ private:
     // After closing: the focus goes back where it was before the route opened, else to the
     // route below, else to the surface, so the keyboard keeps working without a click.
     void restoreFocus();
+    // Takes the focus back when it left for the page below (a focused control inside was hidden or
+    // replaced), so that the keyboard, Escape included, still reaches this route.
+    void keepFocus(QWidget* now);
+    bool isTopmost() const;
 
     RouteStyle style_;
     QPointer<QWidget> returnFocus_;

@@ -26,6 +26,8 @@ QCoro::Task<std::optional<QString>> DesktopOpenFileDialog::choose(QString title,
     dialog->setObjectName(QStringLiteral("openFileDialog"));
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFile);
+    // Qt's own dialog: it takes the program's palette, which a desktop's dialog would not.
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
     if (!patterns.isEmpty()) dialog->setNameFilter(extensions.join(QLatin1Char('/')).toUpper() + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')'));
     dialog->open();
     const int result = co_await qCoro(dialog.data(), &QDialog::finished);

@@ -22,7 +22,7 @@ public:
     static void setInstance(OpenFileDialog* dialog);
 };
 
-// Qt's file dialog over the active window.
+// Qt's own file dialog (not the desktop's) over the active window.
 class DesktopOpenFileDialog : public OpenFileDialog {
 public:
     QCoro::Task<std::optional<QString>> choose(QString title, QStringList extensions) override;

@@ -5,12 +5,24 @@
 #include <QApplication>
 #include <QCoroSignal>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QPointer>
 
 namespace kv {
 
 namespace {
 SaveFileDialog* g_saveFileDialog = nullptr;
+}
+
+QString SaveFileDialog::filterFor(const QString& fileName) {
+    const QString suffix = QFileInfo(fileName).suffix().toLower();
+    if (suffix.isEmpty()) return QStringLiteral("All files (*)");
+    QString kind;
+    if (suffix == QLatin1String("csv")) kind = QStringLiteral("CSV files");
+    else if (suffix == QLatin1String("xlsx")) kind = QStringLiteral("Excel workbook");
+    else if (suffix == QLatin1String("pdf")) kind = QStringLiteral("PDF documents");
+    else kind = suffix.toUpper() + QStringLiteral(" files");
+    return kind + QStringLiteral(" (*.") + suffix + QLatin1Char(')');
 }
 
 SaveFileDialog& SaveFileDialog::instance() {
@@ -25,6 +37,10 @@ QCoro::Task<std::optional<QString>> DesktopSaveFileDialog::choose(QString title,
     dialog->setObjectName(QStringLiteral("saveFileDialog"));
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
+    // Qt's own dialog: it takes the program's palette, which a desktop's dialog would not.
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setNameFilter(filterFor(suggestedName));
+    if (const QString suffix = QFileInfo(suggestedName).suffix(); !suffix.isEmpty()) dialog->setDefaultSuffix(suffix);
     const QString start = DocumentsFolder::instance().path();
     if (!start.isEmpty()) dialog->setDirectory(start);
     dialog->selectFile(suggestedName);

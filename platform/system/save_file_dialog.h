@@ -19,9 +19,11 @@ public:
     static SaveFileDialog& instance();
     // Installs a dialog (not owned; nullptr restores the desktop's).
     static void setInstance(SaveFileDialog* dialog);
+    // The file type offered for a name, after its extension: "CSV files (*.csv)".
+    static QString filterFor(const QString& fileName);
 };
 
-// Qt's file dialog over the active window, opening in the documents folder; asks before it
+// Qt's own file dialog (not the desktop's) over the active window, opening in the documents folder; asks before it
 // replaces a file.
 class DesktopSaveFileDialog : public SaveFileDialog {
 public:

@@ -47,5 +47,25 @@ TEST(SaveFileDialogTest, OffersTheNameInTheDocumentsFolderAndGivesTheChoice) {
     DocumentsFolder::setInstance(nullptr);
 }
 
+// Qt's own dialog, offering the file type of the name it suggests.
+TEST(SaveFileDialogTest, OffersTheTypeOfTheSuggestedFile) {
+    const struct {
+        const char* name;
+        const char* filter;
+    } cases[] = {{"U16.csv", "CSV files (*.csv)"}, {"U16.xlsx", "Excel workbook (*.xlsx)"}, {"U16.pdf", "PDF documents (*.pdf)"}};
+    DesktopSaveFileDialog desktop;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto chosen = desktop.choose(QStringLiteral("Save Export"), QString::fromLatin1(c.name));
+        QFileDialog* shown = openSaveDialog();
+        ASSERT_NE(shown, nullptr);
+        EXPECT_TRUE(shown->testOption(QFileDialog::DontUseNativeDialog));
+        EXPECT_EQ(shown->nameFilters(), QStringList{QString::fromLatin1(c.filter)});
+        EXPECT_EQ(shown->selectedNameFilter(), QString::fromLatin1(c.filter));
+        static_cast<QDialog*>(shown)->reject();
+        EXPECT_EQ(test::runTask(std::move(chosen)), std::nullopt);
+    }
+}
+
 } // namespace
 } // namespace kv

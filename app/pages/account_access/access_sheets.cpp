@@ -426,7 +426,7 @@ QCoro::Task<void> MemberAccessSheet::runResend() {
     rebuild();
     const QString message = failure ? QStringLiteral("Could not resend: ") + *failure
                                     : QStringLiteral("Invitation sent again to ") + sentTo.value_or(m.invitedEmail.value_or(QString()));
-    if (QWidget* w = window()) SnackbarMessenger::of(this)->show(new KvSnackBar(message, SnackbarType::info, std::chrono::seconds(4), w));
+    if (QWidget* w = window()) SnackbarMessenger::of(this)->show(new KvSnackBar(message, failure ? SnackbarType::error : SnackbarType::success, std::chrono::seconds(4), w));
     emit snackShown(message);
 }
 

@@ -9,6 +9,8 @@
 #include "app/components/kv_dialog.h"
 #include "app/components/kv_form_field.h"
 #include "app/components/kv_label.h"
+#include "app/design_system/overlay_host.h"
+#include "app/design_system/standard_snackbar.h"
 #include "app/root/routes/router_redirect.h"
 #include "app/models/account.h"
 #include "app/providers/account/account_access_provider.h"
@@ -23,6 +25,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -166,6 +169,16 @@ TEST_F(AccountAccessPagesTest, TheListShowsPeopleInvitationsAndTheirReach) {
     w.window->resize(1024, 768);
     test::settle(5, 10);
     w.snapshots(QStringLiteral("team_access_page_1024"));
+}
+
+// An account with nobody on it says so instead of an empty box.
+TEST_F(AccountAccessPagesTest, AnAccountWithNobodyOnItSaysSo) {
+    seed("mutation { delete_account_member(where: {}) { affected_rows } }");
+    TeamAccessBody body(container, true);
+    KvLabel* empty = nullptr;
+    ASSERT_TRUE(pagesWaitFor([&] { return (empty = body.findChild<KvLabel*>("peopleEmpty")) != nullptr; }));
+    EXPECT_EQ(empty->text(), QStringLiteral("Nobody else is on this account yet. Use INVITE to give an assistant or another coach "
+                                            "access to your teams."));
 }
 
 TEST_F(AccountAccessPagesTest, WhoSeesTheInviteAndManageButtons) {
@@ -355,6 +368,9 @@ TEST_F(AccountAccessPagesTest, ResendAndWithdrawAPendingInvitation) {
     test::click(sheet->resendButton());
     ASSERT_TRUE(pagesWaitFor([&] { return !snacks.isEmpty(); }));
     EXPECT_EQ(snacks[0], QStringLiteral("Invitation sent again to dee@example.com"));
+    const KvSnackBar* bar = w.window->findChild<KvSnackBar*>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->type(), SnackbarType::success);
     EXPECT_FALSE(sheet->error().has_value());
     test::settle(5, 10);
     w.sheetSnapshots(QStringLiteral("member_access_sheet_pending_1024"));
@@ -365,6 +381,33 @@ TEST_F(AccountAccessPagesTest, ResendAndWithdrawAPendingInvitation) {
     test::click(confirm->primaryButton());
     runTask(std::move(task));
     EXPECT_TRUE(member(kPagesPending).is_null());
+}
+
+// The sheet rebuilds itself around the pressed button: Escape still closes it.
+TEST_F(AccountAccessPagesTest, EscapeClosesTheMemberSheetAfterAResend) {
+    const std::optional<Account> account = runTask(container.future(myAccountProvider));
+    ASSERT_TRUE(account.has_value());
+    AccountMember pending;
+    for (const auto& m : account->members)
+        if (m.id == QString::fromStdString(kPagesPending)) pending = m;
+    auto* holder = new QWidget;
+    (new QVBoxLayout(holder))->addWidget(new QPushButton(QStringLiteral("Under the sheet"), holder)); // the page's own control
+    PagesWindow w(holder, 1400, 900, ThemeMode::light);
+    auto task = showMemberAccessSheet(holder, &container, pending);
+    MemberAccessSheet* sheet = waitForWidget<MemberAccessSheet>(w.window.get());
+    ASSERT_NE(sheet, nullptr);
+    QStringList snacks;
+    QObject::connect(sheet, &MemberAccessSheet::snackShown, [&](const QString& m) { snacks << m; });
+    test::click(sheet->resendButton());
+    ASSERT_TRUE(pagesWaitFor([&] { return !snacks.isEmpty(); }));
+    test::settle(5, 10);
+    QPointer<MemberAccessSheet> alive(sheet);
+    QWidget* focused = QApplication::focusWidget();
+    QTest::keyClick(focused ? focused : w.window.get(), Qt::Key_Escape);
+    const bool closed = pagesWaitFor([&] { return alive.isNull(); });
+    EXPECT_TRUE(closed);
+    if (!closed) closeRouteOf(sheet);
+    runTask(std::move(task));
 }
 
 TEST_F(AccountAccessPagesTest, TheInvitationPageFromAColdStartToAcceptance) {

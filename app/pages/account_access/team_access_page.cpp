@@ -219,6 +219,15 @@ void TeamAccessBody::rebuild() {
         lv->addSpacing(2);
         for (const auto& m : pending) addRow(m);
     }
+    if (account->active().empty() && pending.empty()) {
+        auto* empty = KvLabel::wrapping(administers ? QStringLiteral("Nobody else is on this account yet. Use INVITE to give an assistant "
+                                                                     "or another coach access to your teams.")
+                                                    : QStringLiteral("Nobody else is on this account yet."),
+                                        KvTheme::sansStyle({.fontSize = 11, .height = 1.5}), KvColor::inkSubtle, list);
+        empty->setObjectName(QStringLiteral("peopleEmpty"));
+        empty->setReadableOn(KvColor::surface);
+        lv->addWidget(empty);
+    }
     if (administers) {
         auto* invite = KvButton::secondary(QStringLiteral("INVITE"), KvIcon::material(0xea4d), true);
         invite->setObjectName(QStringLiteral("invite"));

@@ -10,6 +10,7 @@
 #include "app/design_system/kv_paint.h"
 #include "app/design_system/kv_scroll_area.h"
 #include "app/design_system/kv_spinner.h"
+#include "app/design_system/kv_text.h"
 #include "app/pages/auth/kv_auth_phone.h"
 #include "app/pages/auth/kv_brand_stage.h"
 #include "app/pages/auth/auth_text.h"
@@ -24,6 +25,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace kv {
 namespace {
@@ -260,14 +262,31 @@ void setAuthButtonBusy(KvTileButton* button, bool busy) {
 
 // ---- Error banner
 
+namespace {
+// The banner's message: as tall as two lines, or as the longest message kept room for, at least,
+// so that the form under the banner stays where it is whatever the message.
+class AuthBannerText final : public KvLabel {
+public:
+    AuthBannerText(const QString& text, const TextStyle& style, QWidget* parent) : KvLabel(text, style, KvColor::red, parent) {
+        setMaxLines(0);
+    }
+    int heightForWidth(int w) const override {
+        const double twoLines = 2 * KvText::lineHeight(style(), textScale());
+        const double longest = kept.isEmpty() ? 0 : KvText::measure(style(), kept, w, {.maxLines = 0, .textScale = textScale()}).height();
+        return std::max(KvLabel::heightForWidth(w), int(std::ceil(std::max(twoLines, longest))));
+    }
+    QString kept;
+};
+} // namespace
+
 DesktopAuthErrorBanner::DesktopAuthErrorBanner(const QString& message, QWidget* parent) : KvWidget(parent) {
     setObjectName(QStringLiteral("authErrorBanner"));
     auto* h = new QHBoxLayout(this);
     h->setContentsMargins(14, 14, 14, 14);
     h->setSpacing(10);
-    h->addWidget(new KvIconView(KvIcon::material(MaterialIcons::errorOutline), 18, KvColor::red, this), 0, Qt::AlignTop);
-    text_ = KvLabel::wrapping(message, authTextStyle(true, 12, 600, 0.4, 1.4, false),
-                              KvColor::red, this);
+    h->addWidget(new KvIconView(KvIcon::material(MaterialIcons::errorOutline), 18, KvColor::red, this), 0, Qt::AlignVCenter);
+    text_ = new AuthBannerText(message, authTextStyle(true, 12, 600, 0.4, 1.4, false), this);
+    text_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     text_->setObjectName(QStringLiteral("authErrorText"));
     h->addWidget(text_, 1);
 }
@@ -278,6 +297,11 @@ void DesktopAuthErrorBanner::themeChanged() {
 }
 
 void DesktopAuthErrorBanner::setMessage(const QString& message) { text_->setText(message); }
+
+void DesktopAuthErrorBanner::keepRoomFor(const QString& longest) {
+    static_cast<AuthBannerText*>(text_)->kept = longest;
+    text_->updateGeometry();
+}
 
 DesktopAuthErrorBanner* DesktopAuthErrorBanner::addTo(QVBoxLayout* column, QWidget* parent) {
     auto* banner = new DesktopAuthErrorBanner(QString(), parent);
@@ -574,7 +598,10 @@ DesktopAuthPage::DesktopAuthPage(const QString& objectName, KvNavigator& navigat
 
 QWidget* DesktopAuthPage::formWidget() const { return form_->parentWidget(); }
 
-void DesktopAuthPage::addErrorBanner() { banner_ = DesktopAuthErrorBanner::addTo(form_, formWidget()); }
+void DesktopAuthPage::addErrorBanner(const QString& longest) {
+    banner_ = DesktopAuthErrorBanner::addTo(form_, formWidget());
+    if (!longest.isEmpty()) banner_->keepRoomFor(longest);
+}
 
 KvTileButton* DesktopAuthPage::addBusyButton(QVBoxLayout* column, QWidget* parent, const QString& label, const QString& objectName,
                                             std::function<void()> onTap) {

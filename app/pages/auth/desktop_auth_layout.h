@@ -102,6 +102,8 @@ public:
     // Sets the message and shows the banner (and its gap) only while there is one.
     void showMessage(const QString& message);
     QString message() const;
+    // The banner keeps room for two lines, or for this message when it is longer, shown or not.
+    void keepRoomFor(const QString& longest);
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -185,8 +187,9 @@ protected:
     // The column the page fills top to bottom, and its widget (the parent of the controls).
     QVBoxLayout* form() const { return form_; }
     QWidget* formWidget() const;
-    // The hidden banner and its gap, at the column's current end.
-    void addErrorBanner();
+    // The hidden banner and its gap, at the column's current end; it keeps room for `longest`,
+    // the longest message the page itself gives.
+    void addErrorBanner(const QString& longest = {});
     // Wraps the filled column in the frame; the back chip, and Escape, pop the current location.
     void placeInFrame(bool showBack, bool frameFooter = true);
     void setError(const QString& message);

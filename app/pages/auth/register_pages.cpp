@@ -137,7 +137,7 @@ DesktopRegisterPage::DesktopRegisterPage(ProviderContainer& container, AuthFlow&
     line->onTap = [this] { open(paths::login()); };
     v->addWidget(line);
     v->addSpacing(24);
-    addErrorBanner();
+    addErrorBanner(FormValidators::passwordRule(QString()).value_or(QString()));
     name_ = new DesktopAuthTextField(QStringLiteral("FULL NAME"), QStringLiteral("Dana Whitlow"), false, KeyboardType::text,
                                      KeyboardAction::next, column);
     name_->setObjectName(QStringLiteral("registerName"));

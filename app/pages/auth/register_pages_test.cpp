@@ -104,6 +104,27 @@ TEST_F(RegisterPagesTest, ThePoolsRefusalsAreShownAndATakenAddressKeepsItsAccoun
     EXPECT_TRUE(runTask(cloudAuth->signIn(QStringLiteral("taken@club.com"), QStringLiteral("Password-1"))).isSignedIn);
 }
 
+// The banner's place is kept: a message of two lines does not move the fields.
+TEST_F(RegisterPagesTest, TheBannerDoesNotPushTheFormDown) {
+    for (const QSize size : {QSize(1400, 900), QSize(1024, 768)}) {
+        SCOPED_TRACE(size.width());
+        auto* reg = show(new DesktopRegisterPage(container, *flow, trail.navigation()), ThemeMode::dark, size);
+        type(reg->nameField(), QStringLiteral("Ada Obi"));
+        type(reg->emailField(), QStringLiteral("ada@club.com"));
+        type(reg->passwordField(), QStringLiteral("abcdefgh"));
+        type(reg->confirmField(), QStringLiteral("abcdefgh"));
+        test::click(reg->termsBox()->box());
+        QCoreApplication::processEvents();
+        const QPoint before = reg->nameField()->mapTo(reg, QPoint());
+        test::click(reg->createButton());
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(reg->errorMessage().startsWith(QStringLiteral("Password must be")));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(reg->nameField()->mapTo(reg, QPoint()), before);
+    }
+    EXPECT_TRUE(server->outbox().empty());
+}
+
 TEST_F(RegisterPagesTest, APasswordHeldForAnotherAddressNeverSignsIn) {
     runTask(flow->configureAmplify(container));
     runTask(flow->signUp(container, QStringLiteral("first@club.com"), QStringLiteral("First"), QStringLiteral("First-pass-1")));

@@ -74,7 +74,7 @@ DesktopResetPasswordPage::DesktopResetPasswordPage(CloudAuth& auth, KvNavigator&
     QWidget* column = formWidget();
     addAuthHeading(v, QStringLiteral("STEP 03 · FORGOT PASSWORD"), QStringLiteral("Reset your password."),
                    QStringLiteral("Enter the email on your account to receive a reset code."));
-    addErrorBanner();
+    addErrorBanner(FormValidators::passwordRule(QString()).value_or(QString()));
 
     emailStep_ = new QWidget(column);
     auto* first = new QVBoxLayout(emailStep_);
@@ -287,7 +287,7 @@ DesktopConfirmPasswordPage::DesktopConfirmPasswordPage(ProviderContainer& contai
     QWidget* column = formWidget();
     addAuthHeading(v, QStringLiteral("STEP 04 · NEW PASSWORD"), QStringLiteral("Set your new password."),
                    QStringLiteral("Your account was created by an admin. Pick a secure password to continue."));
-    addErrorBanner();
+    addErrorBanner(FormValidators::passwordRule(QString()).value_or(QString()));
     password_ = new DesktopAuthTextField(QStringLiteral("NEW PASSWORD"), FormValidators::passwordRuleHint(), true, KeyboardType::text,
                                          KeyboardAction::next, column);
     password_->setObjectName(QStringLiteral("newPassword"));

@@ -180,23 +180,30 @@ TEST(ThemeManager, BlendsOverTwoHundredMilliseconds) {
     EXPECT_EQ(manager->tokens(), KvTokens::dark());
 }
 
-// Menus, context menus and file dialogs are windows of their own: they follow the window's theme.
+// Menus, context menus and file dialogs are windows of their own: they follow the window's theme,
+// also once the program's root (made as a window) has been placed in the host's view.
 TEST(ThemeManager, MenusAndDialogsFollowTheTheme) {
-    QWidget root;
-    auto* manager = new ThemeManager(&root, ThemeMode::dark);
-    for (ThemeMode mode : {ThemeMode::dark, ThemeMode::light}) {
-        manager->setMode(mode);
-        manager->animation()->setCurrentTime(200);
-        const KvTokens& t = mode == ThemeMode::dark ? KvTokens::dark() : KvTokens::light();
-        QMenu menu(&root);
-        QFileDialog dialog(&root);
-        dialog.setOption(QFileDialog::DontUseNativeDialog);
-        for (QWidget* w : {static_cast<QWidget*>(&menu), static_cast<QWidget*>(&dialog)}) {
-            SCOPED_TRACE(w->metaObject()->className());
-            EXPECT_EQ(w->palette().color(QPalette::Window), t.background);
-            EXPECT_EQ(w->palette().color(QPalette::WindowText), t.ink);
-            EXPECT_EQ(w->palette().color(QPalette::Text), t.ink);
+    for (const bool placed : {false, true}) {
+        SCOPED_TRACE(placed ? "root placed in a host" : "root window");
+        QWidget host;
+        auto* root = new QWidget;
+        auto* manager = new ThemeManager(root, ThemeMode::light);
+        if (placed) root->setParent(&host);
+        for (ThemeMode mode : {ThemeMode::dark, ThemeMode::light}) {
+            manager->setMode(mode);
+            manager->animation()->setCurrentTime(200);
+            const KvTokens& t = mode == ThemeMode::dark ? KvTokens::dark() : KvTokens::light();
+            QMenu menu(root);
+            QFileDialog dialog(root);
+            dialog.setOption(QFileDialog::DontUseNativeDialog);
+            for (QWidget* w : {static_cast<QWidget*>(&menu), static_cast<QWidget*>(&dialog)}) {
+                SCOPED_TRACE(w->metaObject()->className());
+                EXPECT_EQ(w->palette().color(QPalette::Window), t.background);
+                EXPECT_EQ(w->palette().color(QPalette::WindowText), t.ink);
+                EXPECT_EQ(w->palette().color(QPalette::Text), t.ink);
+            }
         }
+        if (!placed) delete root;
     }
 }
 

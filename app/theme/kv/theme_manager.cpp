@@ -25,6 +25,7 @@ ThemeManager::ThemeManager(QWidget* root, ThemeMode mode, Brightness systemBrigh
     animation_->setEndValue(1.0);
     connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { applyProgress(v.toDouble()); });
     registry().insert(root, this);
+    appWide_ = root && root->isWindow() && qobject_cast<QApplication*>(QCoreApplication::instance());
     applyPalette();
 }
 
@@ -101,8 +102,9 @@ void ThemeManager::applyPalette() {
     const QPalette palette = kvPalette(*current_.tokens);
     root_->setPalette(palette);
     // Menus, context menus and dialogs are windows of their own and take the application's
-    // palette, not the window's: the theme of a window is the application's too.
-    if (root_->isWindow() && qobject_cast<QApplication*>(QCoreApplication::instance())) QApplication::setPalette(palette);
+    // palette, not the window's: the theme of a window is the application's too, also once
+    // that window has been placed inside another.
+    if (appWide_) QApplication::setPalette(palette);
 }
 
 void ThemeManager::repaintTree() {

@@ -58,6 +58,9 @@ private:
     void applyPalette();
 
     QPointer<QWidget> root_;
+    // Made over a window (the program's root, later placed in the host's view): its theme is the
+    // application's.
+    bool appWide_ = false;
     ThemeMode mode_;
     Brightness system_;
     KvThemeData light_, dark_;

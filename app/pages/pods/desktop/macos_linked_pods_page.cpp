@@ -61,7 +61,11 @@ std::vector<PodModel> sortPods(std::vector<PodModel> pods, const QString& key, b
 }
 
 QString podCountText(const std::vector<PodModel>& pods) {
-    const auto linked = std::count_if(pods.begin(), pods.end(), [](const PodModel& p) { return p.linked; });
+    // Linked and in service: a pod under maintenance or taken out of service is not active.
+    const auto linked = std::count_if(pods.begin(), pods.end(), [](const PodModel& p) {
+        const PodConnectionStatus s = p.connectionStatus();
+        return p.linked && (!p.status || (s != PodConnectionStatus::maintenance && s != PodConnectionStatus::disconnected));
+    });
     return QStringLiteral("%1 pod%2 (%3 active)").arg(pods.size()).arg(pods.size() == 1 ? QString() : QStringLiteral("s")).arg(linked);
 }
 

@@ -85,6 +85,13 @@ TEST(LinkedPodsList, SortKeys) {
     EXPECT_EQ(podCountText({}), "0 pods (0 active)");
     EXPECT_EQ(podCountText({podOf("a", true)}), "1 pod (1 active)");
     EXPECT_EQ(podCountText(pods), "3 pods (2 active)");
+    // A linked pod under maintenance or out of service is not active.
+    std::vector<PodModel> serviced = pods;
+    serviced[0].status = QStringLiteral("maintenance");
+    serviced[2].status = QStringLiteral("active");
+    EXPECT_EQ(podCountText(serviced), "3 pods (1 active)");
+    serviced[0].status = QStringLiteral("inactive");
+    EXPECT_EQ(podCountText(serviced), "3 pods (1 active)");
 }
 
 TEST(LinkedPodsList, ColumnsByWindowWidth) {

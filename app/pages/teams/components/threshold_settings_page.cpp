@@ -9,6 +9,7 @@
 #include "app/components/kv_label.h"
 #include "app/components/kv_button.h"
 #include "app/components/kv_status_view.h"
+#include "app/config/metric_profiles.h"
 #include "app/design_system/desktop_styling.h"
 #include "app/design_system/kv_icon.h"
 #include "app/design_system/kv_scroll_area.h"
@@ -45,6 +46,14 @@ constexpr char32_t kThrSpeedGlyph = 0xe9e4, kThrTrendGlyph = 0xe8e5, kThrFlameGl
                    kThrRestoreGlyph = 0xe8b3;
 
 double thrRound1(double v) { return std::round(v * 10) / 10; }
+
+// The sports' own sets, which a team's stored thresholds may carry under their label.
+const std::vector<const MetricThresholds*>& thrSportPresets() {
+    static const std::vector<const MetricThresholds*> sets{&soccerSeniorThresholds(), &rugbySeniorThresholds(),
+                                                           &hockeySeniorThresholds(), &cricketSeniorThresholds(),
+                                                           &netballSeniorThresholds()};
+    return sets;
+}
 
 // A bordered surface card.
 class ThresholdCard final : public KvWidget {
@@ -427,16 +436,26 @@ void ThresholdSettingsPage::stateChanged() {
     stack_->setCurrentWidget(data_);
 }
 
+bool ThresholdSettingsPage::sameValues(const MetricThresholds& a, const MetricThresholds& b) {
+    const auto same = [](double x, double y) { return std::abs(x - y) < 1e-6; };
+    if (a.sprintMode != b.sprintMode || a.hsrMode != b.hsrMode) return false;
+    bool all = same(a.sprintPercentOfMax, b.sprintPercentOfMax) && same(a.hsrPercentOfMax, b.hsrPercentOfMax);
+    for (const RowSpec& spec : rowSpecs()) all = all && same(a.*(spec.field), b.*(spec.field));
+    return all;
+}
+
 std::optional<QString> ThresholdSettingsPage::matchingPreset(const MetricThresholds& t) {
-    const auto same = [](double a, double b) { return std::abs(a - b) < 1e-6; };
     for (const QString& name : MetricThresholdPresets::getAgeGroupNames()) {
         const std::optional<MetricThresholds> preset = MetricThresholdPresets::getPresetByAgeGroup(name);
-        if (!preset || preset->sprintMode != t.sprintMode || preset->hsrMode != t.hsrMode) continue;
-        bool all = same(preset->sprintPercentOfMax, t.sprintPercentOfMax) && same(preset->hsrPercentOfMax, t.hsrPercentOfMax);
-        for (const RowSpec& spec : rowSpecs()) all = all && same((*preset).*(spec.field), t.*(spec.field));
-        if (all) return name;
+        if (preset && sameValues(*preset, t)) return name;
     }
     return std::nullopt;
+}
+
+const MetricThresholds* ThresholdSettingsPage::matchingSportPreset(const MetricThresholds& t) {
+    for (const MetricThresholds* set : thrSportPresets())
+        if (sameValues(*set, t)) return set;
+    return nullptr;
 }
 
 void ThresholdSettingsPage::adopt(const MetricThresholds& loaded) {
@@ -447,6 +466,9 @@ void ThresholdSettingsPage::adopt(const MetricThresholds& loaded) {
         if (const std::optional<QString> name = matchingPreset(loaded)) {
             thresholds_.ageGroupPreset = *name;
             thresholds_.label = MetricThresholdPresets::getPresetByAgeGroup(*name)->label;
+        } else if (const MetricThresholds* sport = matchingSportPreset(loaded)) {
+            thresholds_.ageGroupPreset.reset();
+            thresholds_.label = sport->label;
         }
     }
     if (autoScheduled_ || !teamId_) return;
@@ -466,7 +488,13 @@ void ThresholdSettingsPage::adopt(const MetricThresholds& loaded) {
 
 void ThresholdSettingsPage::sync() {
     const SpeedUnit unit = container_.read(speedUnitProvider);
-    const QString presetName = thresholds_.ageGroupPreset.value_or(kCustom);
+    QString presetName = thresholds_.ageGroupPreset.value_or(QString());
+    // A set without an age group that carries a sport's own values shows under that sport's name.
+    if (const MetricThresholds* sport = presetName.isEmpty() ? matchingSportPreset(thresholds_) : nullptr; sport && sport->label) {
+        presetName = *sport->label;
+        if (preset_->findText(presetName) < 0) preset_->insertItem(preset_->findText(kCustom), presetName);
+    }
+    if (presetName.isEmpty()) presetName = kCustom;
     const int index = preset_->findText(presetName);
     preset_->setCurrentIndex(index >= 0 ? index : preset_->findText(kCustom));
     presetLabel_->setText(thresholds_.label.value_or(QString()));
@@ -505,6 +533,8 @@ void ThresholdSettingsPage::choosePreset(const QString& name) {
         return;
     }
     std::optional<MetricThresholds> preset = MetricThresholdPresets::getPresetByAgeGroup(name);
+    for (const MetricThresholds* sport : thrSportPresets())
+        if (!preset && sport->label == name) preset = *sport;
     if (!preset) return;
     preset->teamId = teamId_;
     thresholds_ = *preset;

@@ -88,8 +88,11 @@ public:
     // The close control (and Escape or a click beside its dialog): closes the route that holds
     // the page, asking first when there are unsaved edits.
     void requestClose();
-    // The preset whose values a set carries exactly, if any.
+    // The age-group preset whose values a set carries exactly, if any.
     static std::optional<QString> matchingPreset(const MetricThresholds& t);
+    // The sport's own set whose values a set carries exactly, if any.
+    static const MetricThresholds* matchingSportPreset(const MetricThresholds& t);
+    static bool sameValues(const MetricThresholds& a, const MetricThresholds& b);
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;

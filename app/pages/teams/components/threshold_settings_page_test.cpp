@@ -228,6 +228,8 @@ TEST_F(ThresholdPageTest, OpensOnThePresetItsValuesMatch) {
                                          {"impact_threshold_g", 4.5}}, "U14"},
         {"senior values marked Custom", {{"sprint_threshold_ms", 4.4}, {"age_group_preset", "Custom"}, {"label", "Custom"}}, "Senior"},
         {"values of no preset", {{"sprint_threshold_ms", 5.5}}, "Custom"},
+        {"a sport's own values", {{"sprint_threshold_ms", 7.0}, {"hsr_threshold_ms", 5.5}, {"activity_threshold_ms", 2.0},
+                                  {"jog_run_boundary_ms", 4.0}, {"label", "Soccer (Senior)"}}, "Soccer (Senior)"},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
