@@ -1,4 +1,5 @@
 #include "app/services/playback_report.h"
+#include "app/config/metric_catalog.h"
 #include "app/utils/date_text.h"
 
 #include "app/config/sport_metric_config.h"
@@ -88,7 +89,7 @@ std::array<PlaybackZone, 4> playbackZones(const LiveMetrics& m) {
                                        {QStringLiteral("Active (") + toStringAsFixed(d.activityThresholdMs, 1) + QLatin1Char('-') +
                                             toStringAsFixed(d.hsrThresholdMs, 1) + QStringLiteral(" m/s)"),
                                         distances[1], 0, reportColor::slate},
-                                       {QStringLiteral("HSR (") + _ms(d.hsrThresholdMs) + QLatin1Char('-') + _ms(d.sprintThresholdMs) + QStringLiteral(" m/s)"),
+                                       {speedBandLabel(QStringLiteral("HSR")) + QStringLiteral(" (") + _ms(d.hsrThresholdMs) + QLatin1Char('-') + _ms(d.sprintThresholdMs) + QStringLiteral(" m/s)"),
                                         distances[2], 0, reportColor::lightGrey},
                                        {QStringLiteral("Sprint (>") + _ms(d.sprintThresholdMs) + QStringLiteral(" m/s)"), distances[3], 0, reportColor::red}}};
     for (PlaybackZone& z : zones) z.share = m.totalDistance > 0 ? z.distance / m.totalDistance : 0;

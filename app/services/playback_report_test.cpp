@@ -72,7 +72,7 @@ TEST(PlaybackReport, IntensityDurationAndZones) {
     const auto zones = playbackZones(playbackMetrics(1000, 300, 400, 50, 60, 600));
     EXPECT_EQ(zones[0].name, "Walking (<1.5 m/s)");
     EXPECT_EQ(zones[1].name, "Active (1.5-2.5 m/s)");
-    EXPECT_EQ(zones[2].name, "HSR (2.5-4.4 m/s)");
+    EXPECT_EQ(zones[2].name, "HSR (excl. sprint) (2.5-4.4 m/s)");
     EXPECT_EQ(zones[3].name, "Sprint (>4.4 m/s)");
     const double expected[] = {400, 200, 350, 50};
     for (int i = 0; i < 4; ++i) {

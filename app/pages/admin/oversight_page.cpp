@@ -14,6 +14,7 @@
 #include "app/providers/admin/session_oversight_provider.h"
 #include "app/providers/admin/team_oversight_provider.h"
 #include "app/theme/kv/kv_theme.h"
+#include "app/utils/plural_text.h"
 #include "platform/base/date_format.h"
 #include "platform/base/task_guard.h"
 
@@ -115,7 +116,7 @@ OversightRow teamOversightRow(const TeamModel& team) {
     OversightRow r;
     r.title = team.name && !team.name->isEmpty() ? *team.name : QStringLiteral("Unnamed team");
     r.details = oversightJoined({consoleWords(team.sport), team.age_group, team.level});
-    r.chips = {{QString::number(team.playerCount.value_or(0)) + QStringLiteral(" PLAYERS"), KvChipTone::defaultTone},
+    r.chips = {{countOf(team.playerCount.value_or(0), QStringLiteral("PLAYER")), KvChipTone::defaultTone},
                {QString::number(team.sessionCount.value_or(0)) + QStringLiteral(" SESSIONS"), KvChipTone::defaultTone}};
     return r;
 }

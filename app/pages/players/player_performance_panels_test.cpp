@@ -315,7 +315,7 @@ TEST_F(PerformancePanelsTest, HistoryChipsRescopeTheSummaryAndTheBests) {
     EXPECT_EQ(none.emptyText(), QStringLiteral("No session history available"));
     PlayerPerformance one;
     one.sessions.push_back(SessionDataModel());
-    EXPECT_EQ(PlayerSessionHistory(*c, id, one, {}).countText(), QStringLiteral("1 sessions"));
+    EXPECT_EQ(PlayerSessionHistory(*c, id, one, {}).countText(), QStringLiteral("1 session"));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "app/design_system/kv_paint.h"
 #include "app/theme/kv/kv_theme.h"
 #include "app/utils/date_text.h"
+#include "app/utils/plural_text.h"
 #include "platform/base/date_format.h"
 #include "platform/base/number_format.h"
 
@@ -239,7 +240,7 @@ QString PlayerPerformanceTrends::emptyText() const {
 }
 
 QString PlayerPerformanceTrends::sessionsText() const {
-    return QStringLiteral("Last ") + QString::number(performance_.trendData.size()) + QStringLiteral(" sessions");
+    return QStringLiteral("Last ") + countOf(qint64(performance_.trendData.size()), QStringLiteral("session"));
 }
 
 QString PlayerPerformanceTrends::chartMessage() const { return chart_ ? chart_->message() : QString(); }

@@ -15,6 +15,7 @@
 #include "app/providers/session_data/player_analytics_providers.h"
 #include "app/models/load_management/match_relative_intensity.h"
 #include "app/theme/kv/kv_theme.h"
+#include "app/utils/plural_text.h"
 #include "platform/base/date_format.h"
 #include "platform/base/number_format.h"
 
@@ -275,7 +276,7 @@ PlayerSessionHistory::~PlayerSessionHistory() {
     for (auto& w : watches_) w.close();
 }
 
-QString PlayerSessionHistory::countText() const { return QString::number(summary_.sessions.size()) + QStringLiteral(" sessions"); }
+QString PlayerSessionHistory::countText() const { return countOf(qint64(summary_.sessions.size()), QStringLiteral("session")); }
 
 QString PlayerSessionHistory::emptyText() const { return summary_.sessions.empty() ? empty_->text() : QString(); }
 

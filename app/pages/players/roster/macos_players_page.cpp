@@ -21,6 +21,7 @@
 #include "app/providers/teams/teams_provider.h"
 #include "app/theme/kv/kv_theme.h"
 #include "app/utils/error_texts.h"
+#include "app/utils/plural_text.h"
 #include "platform/base/number_format.h"
 #include "platform/base/task_guard.h"
 #include "platform/router/router.h"
@@ -192,7 +193,7 @@ QString MacOSPlayersPage::totalDistanceText(const std::optional<double>& metres,
 }
 
 QString MacOSPlayersPage::playerCountText(size_t count) {
-    return QString::number(count) + (count == 1 ? QStringLiteral(" PLAYER") : QStringLiteral(" PLAYERS"));
+    return countOf(count, QStringLiteral("PLAYER"));
 }
 
 // ---- page -----------------------------------------------------------------------------------

@@ -181,7 +181,7 @@ TEST_F(SessionDetailsPageTest, TheTeamAnalyticsTabShowsTheSectionOpensPlayersAnd
     ASSERT_TRUE(test::waitUntil([&] { return analytics->shown() == MacOSTeamAnalyticsSection::Shown::content && analytics->metricsTable(); }, 15000));
     test::settle(5);
     EXPECT_TRUE(analytics->isVisibleTo(page));
-    EXPECT_EQ(analytics->header()->countText(), "1 PLAYERS");
+    EXPECT_EQ(analytics->header()->countText(), "1 PLAYER");
     window->snapshots("session_details_team_analytics_1400");
     window->window->resize(1024, 768);
     test::settle(5);

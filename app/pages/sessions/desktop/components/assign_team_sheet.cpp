@@ -16,6 +16,7 @@
 #include "app/providers/teams/teams_provider.h"
 #include "app/theme/kv/kv_theme.h"
 #include "app/utils/error_texts.h"
+#include "app/utils/plural_text.h"
 #include "platform/base/task_guard.h"
 
 #include <QHBoxLayout>
@@ -51,7 +52,7 @@ TeamSportLook assignTeamLook(const std::optional<QString>& sport) {
 QString assignTeamName(const TeamModel& t) {
     return t.name && !t.name->isEmpty() ? *t.name : QStringLiteral("Unnamed Team");
 }
-QString assignTeamPlayers(int n) { return QString::number(n) + (n == 1 ? QStringLiteral(" player") : QStringLiteral(" players")); }
+QString assignTeamPlayers(int n) { return countOf(n, QStringLiteral("player")); }
 
 // A team: its sport badge, name, player count, sport and an arrow.
 KvTileButton* assignTeamTile(const TeamModel& team, QWidget* parent) {

@@ -20,6 +20,7 @@
 #include "app/providers/sessions/session_context_providers.h"
 #include "app/theme/kv/kv_theme.h"
 #include "app/utils/date_text.h"
+#include "app/utils/plural_text.h"
 #include "platform/base/exception_text.h"
 #include "platform/base/number_format.h"
 #include "platform/base/task_guard.h"
@@ -296,7 +297,7 @@ void MacOSSessionInfoPanel::rebuildTeams() {
             children << new BrutalistTeamItem(name.isEmpty() ? QStringLiteral("Unnamed Team") : name, count);
         }
         if (!rows.empty()) {
-            auto* sum = new KvLabel(numToString(static_cast<long long>(total)) + QStringLiteral(" TOTAL PLAYERS"),
+            auto* sum = new KvLabel(numToString(static_cast<long long>(total)) + QStringLiteral(" TOTAL ") + nounFor(qint64(total), QStringLiteral("PLAYER")),
                                     KvTheme::monoStyle({.fontSize = 10, .fontWeight = 600, .letterSpacing = 1.0}), KvColor::inkSubtle);
             sum->setObjectName(QStringLiteral("teamsTotal"));
             sum->setReadableOn(KvColor::surface);

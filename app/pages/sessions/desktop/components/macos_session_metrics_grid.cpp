@@ -8,6 +8,7 @@
 #include "app/pages/sessions/desktop/components/session_figures.h"
 #include "app/providers/display_preferences.h"
 #include "app/providers/metric_selection.h"
+#include "app/utils/plural_text.h"
 #include "platform/base/number_format.h"
 
 #include <QVBoxLayout>
@@ -81,7 +82,7 @@ void MacOSSessionMetricsGrid::rebuildCards() {
     if (shown("distance"))
         add(DesktopIcons::map(mac), QStringLiteral("AVG DISTANCE"),
             metricText(distanceMetric, m.avgDistance, {distance, speed}, wholeMetres(distanceMetric)),
-            numToString(static_cast<long long>(rows_.size())) + QStringLiteral(" players"));
+            countOf(qint64(rows_.size()), QStringLiteral("player")));
     if (shown("speed"))
         add(DesktopIcons::speedometer(mac), QStringLiteral("AVG SPEED"), metricText(speedMetric, m.avgSpeed, {distance, speed}),
             QStringLiteral("Max: ") + metricText(speedMetric, m.maxSpeed, {distance, speed}));

@@ -480,7 +480,7 @@ TEST_F(TeamAnalyticsSectionTest, WhileTheRowsOfANewChoiceLoadTheHeaderAndPillsSt
     EXPECT_EQ(focused->label(), "FIRST HALF");
     analyticsGateOpen() = true;
     ASSERT_TRUE(showsContent());
-    EXPECT_EQ(section->header()->countText(), "1 PLAYERS");
+    EXPECT_EQ(section->header()->countText(), "1 PLAYER");
 }
 
 TEST_F(TeamAnalyticsSectionTest, ManySegmentsScrollSidewaysWithRoomForTheBar) {

@@ -3,6 +3,7 @@
 #include "app/components/kv_label.h"
 #include "app/components/kv_search_input.h"
 #include "app/theme/kv/kv_theme.h"
+#include "app/utils/plural_text.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -17,7 +18,7 @@ int64_t teamsPlayerTotal(const std::vector<TeamModel>& teams) {
 
 QString teamsPlayerLine(int64_t total) {
     if (total == 1) return QStringLiteral("ACROSS 1 PLAYER");
-    return QStringLiteral("ACROSS ") + QString::number(total) + QStringLiteral(" PLAYERS");
+    return QStringLiteral("ACROSS ") + countOf(total, QStringLiteral("PLAYER"));
 }
 
 MacOSTeamsCountersRow::MacOSTeamsCountersRow(const QString& search, std::function<void(const QString&)> onSearch, QWidget* parent)
