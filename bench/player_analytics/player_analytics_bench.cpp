@@ -110,11 +110,14 @@ BENCHMARK(BM_TrackForTheMapPage)->Arg(7200)->Arg(72000)->Unit(benchmark::kMillis
 void BM_TrackOnTheWorker(benchmark::State& state) {
     const int n = int(state.range(0));
     const std::vector<kv::GPSDataPoint> points = benchTrack(n);
+    qsizetype bytes = 0;
     for (auto _ : state) {
         const kv::MapPage page = kv::MapPageBuilder::buildTrackPage(points, n / 2, true, true, kv::MapServiceSettings{},
                                                                    QStringLiteral("nonce"));
-        benchmark::DoNotOptimize(page.data.size());
+        bytes = page.data.size();
+        benchmark::DoNotOptimize(bytes);
     }
+    state.counters["message_MB"] = double(bytes) / 1e6;
 }
 BENCHMARK(BM_TrackOnTheWorker)->Arg(7200)->Arg(72000)->Unit(benchmark::kMillisecond);
 
