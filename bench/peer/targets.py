@@ -147,7 +147,6 @@ def main():
                          f"{one}, both; {KEPT_MODE if kept else 'glibc ' + AS_IS}") for kept in (False, True)}
     track_ui = Figure("map track page, 72,000 points, UI thread", 8, " ms", False, f"{one}; {AS_IS}")
     track_worker = Figure("map track, 72,000 points, worker", 60, " ms", False, f"{one}; {AS_IS}")
-    track_worker.note = " (the map builds its track page on the UI thread: no worker part to time)"
     timeline = Figure("analytics timeline, 2 h (7,200 cached rows), UI thread after the reply: build and paint", 6,
                       " ms", False, f"{one}; {AS_IS}")
     chart = Figure("segment chart paint, 72,000 points", 8, " ms", False, f"{one}; {AS_IS}")
@@ -188,8 +187,9 @@ def main():
             logs[kept].values.append(numpy_ms / parse)
 
         if exists(analytics):
-            t = bench_ms(analytics, "^BM_(TrackForTheMapPage/72000|TimelineBuildAndPaint/7200)$", pin)
+            t = bench_ms(analytics, "^BM_(TrackForTheMapPage/72000|TrackOnTheWorker/72000|TimelineBuildAndPaint/7200)$", pin)
             track_ui.values.append(t["BM_TrackForTheMapPage/72000"])
+            track_worker.values.append(t["BM_TrackOnTheWorker/72000"])
             timeline.values.append(t["BM_TimelineBuildAndPaint/7200"])
         if exists(editor):
             chart.values.append(bench_ms(editor, "^BM_VelocityChartPaint/72000$", pin)["BM_VelocityChartPaint/72000"])

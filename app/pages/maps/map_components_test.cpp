@@ -8,6 +8,7 @@
 #include "app/pages/maps/web_position_heatmap.h"
 #include "app/models/session_segment_model.h"
 #include "app/theme/kv/theme_manager.h"
+#include "platform/base/json.h"
 #include "platform/testing/test_output.h"
 
 #include <QCoreApplication>
@@ -39,6 +40,7 @@ struct MapWindow {
         box->addWidget(w);
         widget->show();
         QCoreApplication::processEvents();
+        kv::test::settleMapPages();
         return w;
     }
     void setMode(ThemeMode mode) {
@@ -158,26 +160,68 @@ TEST(WebGPSTrackMap, InputChangesMoveTheMarkerOrReloadOnlyWhenTheyShould) {
     EXPECT_EQ(s->loads.size(), 1u);
     // A different track reloads: the veil returns until the new page reports.
     map->setInputs({.points = mapList(mapLoop(35)), .currentIndex = 20});
+    kv::test::settleMapPages();
     EXPECT_EQ(s->loads.size(), 2u);
     EXPECT_FALSE(map->mapReady());
     s->ready();
     EXPECT_TRUE(map->mapReady());
 }
 
-TEST(WebGPSTrackMap, ThemeChangeAfterReadyReloadsWithTheOtherStyle) {
+// A theme change gives the loaded page the other style and colours; the track is not built again.
+TEST(WebGPSTrackMap, ThemeChangeRestylesTheLoadedTrack) {
     FakeSurfaces surfaces;
     MapWindow w;
     auto* map = w.put(new WebGPSTrackMap({.points = mapList(mapLoop(10))}, surfaces.factory()));
     auto* s = surfaces.last();
     EXPECT_TRUE(s->loads[0].html.contains(QStringLiteral("#1b1f24")));
-    w.setMode(ThemeMode::light); // not ready yet: nothing reloads
-    EXPECT_EQ(s->loads.size(), 1u);
-    w.setMode(ThemeMode::dark);
+    const QString light = MapPageBuilder::trackThemeScript(false, MapServiceSettings::fromConfiguration());
+    const QString dark = MapPageBuilder::trackThemeScript(true, MapServiceSettings::fromConfiguration());
+    EXPECT_TRUE(light.contains(QStringLiteral("#e9ecef")) && light.contains(QStringLiteral("\"sprint\":\"#FF4081\"")));
+    w.setMode(ThemeMode::light); // not ready yet: the page takes the theme once it is
+    EXPECT_TRUE(s->scripts.isEmpty());
     s->ready();
-    w.setMode(ThemeMode::light);
+    EXPECT_EQ(s->scripts, QStringList{light});
+    w.setMode(ThemeMode::dark);
+    kv::test::settleMapPages();
+    EXPECT_EQ(s->scripts, (QStringList{light, dark}));
+    EXPECT_EQ(s->loads.size(), 1u);
+    EXPECT_TRUE(map->mapReady());
+}
+
+// The page is built off the UI thread behind the veil; only the newest build reaches the view,
+// and none reaches a component that is gone.
+TEST(WebGPSTrackMap, PagesArriveFromTheWorkerNewestOnly) {
+    FakeSurfaces surfaces;
+    MapWindow w;
+    auto* map = new WebGPSTrackMap({.points = mapList(mapLoop(30))}, surfaces.factory());
+    auto* s = surfaces.last();
+    ASSERT_NE(s, nullptr);
+    EXPECT_TRUE(s->loads.empty());
+    EXPECT_TRUE(map->mapHtml().isEmpty());
+    w.put(map);
+    const auto* veil = map->findChild<QWidget*>(QStringLiteral("mapLoadingVeil"));
+    ASSERT_NE(veil, nullptr);
+    ASSERT_EQ(s->loads.size(), 1u);
+    EXPECT_TRUE(veil->isVisibleTo(map));
+    s->ready();
+    EXPECT_FALSE(veil->isVisibleTo(map));
+
+    const auto first = mapList(mapLoop(40));
+    const auto second = mapList(mapLoop(50));
+    map->setInputs({.points = first});
+    map->setInputs({.points = second});
+    EXPECT_TRUE(veil->isVisibleTo(map));
+    kv::test::settleMapPages();
     ASSERT_EQ(s->loads.size(), 2u);
-    EXPECT_TRUE(s->loads[1].html.contains(QStringLiteral("#e9ecef")));
-    EXPECT_FALSE(map->mapReady());
+    const Json data = Json::parse(s->loads[1].data.toStdString());
+    EXPECT_EQ(data["end"], Json::array({second->back().longitudeOr0(), second->back().latitudeOr0()}));
+    EXPECT_EQ(s->loads[1].html, map->mapHtml());
+
+    auto* gone = new WebGPSTrackMap({.points = mapList(mapLoop(60))}, surfaces.factory());
+    QPointer<kv::test::FakeMapSurface> goneSurface = surfaces.last();
+    delete gone;
+    kv::test::settleMapPages();
+    EXPECT_TRUE(goneSurface.isNull());
 }
 
 TEST(WebGPSTrackMap, LogsConsoleLoadErrorsAndFailedScripts) {
@@ -242,6 +286,7 @@ TEST(WebPositionHeatmap, CountsActivePointsAndReloadsOnlyForNewPoints) {
     EXPECT_EQ(map->height(), 300);
     EXPECT_FALSE(zoomButton(map, QStringLiteral("Zoom in"))->isVisibleTo(map));
     map->setInputs({.points = mapList(mapLoop(25)), .height = 300, .interactive = true});
+    kv::test::settleMapPages();
     EXPECT_EQ(s->loads.size(), 2u);
     EXPECT_FALSE(zoomButton(map, QStringLiteral("Zoom in"))->isVisibleTo(map)); // loading again
     s->ready();

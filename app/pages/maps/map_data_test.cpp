@@ -71,11 +71,10 @@ TEST(GpsTrackData, TrackMessageSkipsAbsentPositions) {
     };
     const auto valid = GpsTrackData::validPoints(pts);
     ASSERT_EQ(valid.size(), 3u);
-    const Json track = GpsTrackData::buildTrackGeoJson(valid);
-    EXPECT_EQ(track.dump(),
+    EXPECT_EQ(GpsTrackData::buildTrackGeoJson(valid),
               R"({"type":"FeatureCollection","features":[)"
-              R"({"type":"Feature","geometry":{"type":"LineString","coordinates":[[18.0,-33.0],[18.2,-33.2]]},"properties":{"speedCategory":"sprint","velocity":4.5}},)"
-              R"({"type":"Feature","geometry":{"type":"LineString","coordinates":[[18.2,-33.2],[18.3,-33.3]]},"properties":{"speedCategory":"active","velocity":1.5}}]})");
+              R"({"type":"Feature","geometry":{"type":"LineString","coordinates":[[18,-33],[18.2,-33.2]]},"properties":{"speedCategory":"sprint"}},)"
+              R"({"type":"Feature","geometry":{"type":"LineString","coordinates":[[18.2,-33.2],[18.3,-33.3]]},"properties":{"speedCategory":"active"}}]})");
     // Hard braking at each valid sample; the row's one impact (the braking run from t = 3 s) at its start.
     const Json events = GpsTrackData::buildEventGeoJson(pts, valid);
     EXPECT_EQ(events.dump(),
@@ -85,7 +84,58 @@ TEST(GpsTrackData, TrackMessageSkipsAbsentPositions) {
               R"({"type":"Feature","geometry":{"type":"Point","coordinates":[18.2,-33.2]},"properties":{"eventType":"impact","magnitude":4.5}}]})");
     // One valid point: no line features.
     const std::vector<GPSDataPoint> one = {mapSample(0, -33.0, 18.0)};
-    EXPECT_TRUE(GpsTrackData::buildTrackGeoJson(GpsTrackData::validPoints(one))["features"].empty());
+    EXPECT_TRUE(Json::parse(GpsTrackData::buildTrackGeoJson(GpsTrackData::validPoints(one)))["features"].empty());
+}
+
+// The track travels as runs of one speed category: together they draw every segment between two
+// consecutive positioned samples, in the second sample's colour, at the samples' exact positions.
+TEST(GpsTrackData, TrackRunsDrawEverySegmentInItsColour) {
+    std::vector<GPSDataPoint> gaps = mapLoop(60);
+    for (int i : {5, 6, 20, 41}) gaps[std::size_t(i)] = mapSample(i, std::nullopt, 18.4);
+    std::vector<GPSDataPoint> steady;
+    for (int i = 0; i < 12; ++i) steady.push_back(mapSample(i, -33.9 + i * 1e-5, 18.4 + i * 1e-5 / 3, 2.5));
+    struct Case {
+        const char* name;
+        std::vector<GPSDataPoint> points;
+        std::size_t runs;
+    };
+    const Case cases[] = {{"changing speeds", mapLoop(200), 0}, {"gaps without positions", gaps, 0},
+                          {"one category", steady, 1}, {"one sample", {mapSample(0, -33.9, 18.4)}, 0}};
+    for (const Case& c : cases) {
+        const auto valid = GpsTrackData::validPoints(c.points);
+        struct Segment {
+            double lon0, lat0, lon1, lat1;
+            std::string category;
+            bool operator==(const Segment&) const = default;
+        };
+        std::vector<Segment> want;
+        std::size_t changes = 0;
+        for (std::size_t i = 1; i < valid.size(); ++i) {
+            want.push_back({valid[i - 1]->longitudeOr0(), valid[i - 1]->latitudeOr0(), valid[i]->longitudeOr0(),
+                            valid[i]->latitudeOr0(), GpsTrackData::speedCategoryOf(valid[i]->velocity()).toStdString()});
+            if (i > 1 && want[i - 1].category != want[i - 2].category) ++changes;
+        }
+        const MapPage page = MapPageBuilder::buildTrackPage(c.points, 0, false, true, {}, QStringLiteral("n"));
+        const Json features = Json::parse(page.data.toStdString())["track"]["features"];
+        std::vector<Segment> drawn;
+        std::string previous;
+        for (const Json& f : features) {
+            const Json& line = f["geometry"]["coordinates"];
+            const std::string category = f["properties"]["speedCategory"];
+            EXPECT_EQ(f["geometry"]["type"], "LineString") << c.name;
+            EXPECT_GE(line.size(), 2u) << c.name;
+            EXPECT_NE(category, previous) << c.name << ": a run ends where the category changes";
+            previous = category;
+            for (std::size_t k = 1; k < line.size(); ++k)
+                drawn.push_back({line[k - 1][0].get<double>(), line[k - 1][1].get<double>(), line[k][0].get<double>(),
+                                 line[k][1].get<double>(), category});
+        }
+        EXPECT_TRUE(drawn == want) << c.name << ": " << drawn.size() << " segments drawn of " << want.size();
+        EXPECT_EQ(features.size(), want.empty() ? 0 : changes + 1) << c.name;
+        if (c.runs) {
+            EXPECT_EQ(features.size(), c.runs) << c.name;
+        }
+    }
 }
 
 // Impact circles stand where the session row counts impacts, and nowhere else.
@@ -202,7 +252,7 @@ TEST(MapPageBuilder, TrackPageHasTheLayersAndColoursAndNoData) {
     // The samples travel in the JSON message only.
     EXPECT_FALSE(html.contains(QStringLiteral("-33.92")));
     const Json data = Json::parse(page.data.toStdString());
-    EXPECT_EQ(data["track"]["features"].size(), 19u);
+    EXPECT_FALSE(data["track"]["features"].empty());
     EXPECT_FALSE(data["current"].is_null());
     EXPECT_EQ(data["start"], Json::array({pts.front().longitudeOr0(), pts.front().latitudeOr0()}));
     // Without the current marker the message carries none.

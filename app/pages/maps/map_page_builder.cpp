@@ -36,6 +36,14 @@ Json pageBuilderStyle(const MapServiceSettings& settings, const QString& styleNa
     return style;
 }
 
+QString pageBuilderTrackStyleName(bool darkTheme) {
+    return darkTheme ? QStringLiteral("dark-v11") : QStringLiteral("light-v11");
+}
+
+Json pageBuilderTrackStyle(const MapServiceSettings& settings, bool darkTheme) {
+    return pageBuilderStyle(settings, pageBuilderTrackStyleName(darkTheme), darkTheme ? "#1b1f24" : "#e9ecef");
+}
+
 QString pageBuilderHead(const MapServiceSettings& settings, const QString& styleName, const QString& nonce,
                         const QString& styleRules) {
     // Code only from the page's own origin (and the one inline script that carries the nonce);
@@ -132,15 +140,21 @@ MapPage buildTrackPage(const std::vector<GPSDataPoint>& points, int currentIndex
     Json bounds = pageBuilderBoundsMessage(GpsTrackData::calculateBounds(valid), center);
     data["center"] = std::move(center);
     data["bounds"] = std::move(bounds);
-    data["track"] = GpsTrackData::buildTrackGeoJson(valid);
     data["events"] = GpsTrackData::buildEventGeoJson(points, valid);
     data["start"] = valid.empty() ? Json(nullptr) : pageBuilderPosition(*valid.front());
     data["end"] = valid.size() < 2 ? Json(nullptr) : pageBuilderPosition(*valid.back());
     const GPSDataPoint* current = showCurrentPosition ? GpsTrackData::currentSample(points, valid, currentIndex) : nullptr;
     data["current"] = current ? pageBuilderPosition(*current) : Json(nullptr);
 
-    const QString styleName = darkTheme ? QStringLiteral("dark-v11") : QStringLiteral("light-v11");
-    const Json style = pageBuilderStyle(settings, styleName, darkTheme ? "#1b1f24" : "#e9ecef");
+    // The track's text is written as it is, after the rest of the message.
+    std::string message = data.dump();
+    message.pop_back();
+    message += R"(,"track":)";
+    message += GpsTrackData::buildTrackGeoJson(valid);
+    message += '}';
+
+    const QString styleName = pageBuilderTrackStyleName(darkTheme);
+    const Json style = pageBuilderTrackStyle(settings, darkTheme);
     const QString rules = QStringLiteral(
         ".marker { width: 20px; height: 20px; border-radius: 50%; display: flex; align-items: center; "
         "justify-content: center; color: white; font-weight: bold; font-size: 10px; border: 2px solid white; "
@@ -166,17 +180,16 @@ MapPage buildTrackPage(const std::vector<GPSDataPoint>& points, int currentIndex
         "function start(bridge, data) {\n"
         "  var map = new lib.Map({ container: 'map', style: %1, center: data.center, zoom: 15 });\n"
         "  window.__kvMap = map;\n"
-        "  var geoJsonData = data.track;\n"
-        "  map.on('load', function () {\n"
-        "    map.addSource('track', { type: 'geojson', data: geoJsonData });\n"
+        // The track's lines, one layer per category coloured from speedColors, and the circles.
+        "  function addTrack() {\n"
+        "    map.addSource('track', { type: 'geojson', data: data.track });\n"
         "    ['walking', 'active', 'hsr', 'sprint'].forEach(function (category) {\n"
         "      map.addLayer({ id: 'track-line-' + category, type: 'line', source: 'track',\n"
         "        layout: { 'line-join': 'round', 'line-cap': 'round' },\n"
         "        paint: { 'line-color': speedColors[category], 'line-width': 4 },\n"
         "        filter: ['==', ['get', 'speedCategory'], category] });\n"
         "    });\n"
-        "    var eventData = data.events;\n"
-        "    map.addSource('events', { type: 'geojson', data: eventData });\n"
+        "    map.addSource('events', { type: 'geojson', data: data.events });\n"
         "    map.addLayer({ id: 'event-impact', type: 'circle', source: 'events',\n"
         "      filter: ['==', ['get', 'eventType'], 'impact'],\n"
         "      paint: { 'circle-radius': 6, 'circle-color': '#FF1744', 'circle-stroke-width': 2,\n"
@@ -185,6 +198,26 @@ MapPage buildTrackPage(const std::vector<GPSDataPoint>& points, int currentIndex
         "      filter: ['==', ['get', 'eventType'], 'deceleration'],\n"
         "      paint: { 'circle-radius': 4, 'circle-color': '#FF9100', 'circle-stroke-width': 1.5,\n"
         "               'circle-stroke-color': '#FFFFFF', 'circle-opacity': 0.8 } });\n"
+        "  }\n"
+        // Another theme: the other style and palette over the same track; the camera and each
+        // layer's visibility stay. Only the last of quick changes adds the track back.
+        "  var kept = {}, themeTurn = 0;\n"
+        "  window.applyMapTheme = function (nextStyle, colors) {\n"
+        "    speedColors = colors;\n"
+        "    ['track-line-walking', 'track-line-active', 'track-line-hsr', 'track-line-sprint', 'event-impact',\n"
+        "     'event-deceleration'].forEach(function (id) {\n"
+        "      if (map.getLayer(id)) kept[id] = map.getLayoutProperty(id, 'visibility');\n"
+        "    });\n"
+        "    var turn = ++themeTurn;\n"
+        "    map.once('style.load', function () {\n"
+        "      if (turn !== themeTurn || map.getSource('track')) return;\n"
+        "      addTrack();\n"
+        "      Object.keys(kept).forEach(function (id) { if (kept[id]) map.setLayoutProperty(id, 'visibility', kept[id]); });\n"
+        "    });\n"
+        "    map.setStyle(nextStyle, { diff: false });\n"
+        "  };\n"
+        "  map.on('load', function () {\n"
+        "    addTrack();\n"
         "    if (data.start) new lib.Marker({ element: markerElement('marker marker-start', 'S') }).setLngLat(data.start).addTo(map);\n"
         "    if (data.end) new lib.Marker({ element: markerElement('marker marker-end', 'E') }).setLngLat(data.end).addTo(map);\n"
         "    if (data.current) placeCurrentMarker(data.current);\n"
@@ -199,7 +232,7 @@ MapPage buildTrackPage(const std::vector<GPSDataPoint>& points, int currentIndex
                   .arg(pageBuilderScriptLiteral(style));
     script += pageBuilderChannel();
     return {pageBuilderHead(settings, styleName, nonce, rules) + pageBuilderBody(nonce, script),
-            QByteArray::fromStdString(data.dump())};
+            QByteArray::fromStdString(message)};
 }
 
 MapPage buildHeatmapPage(const std::vector<GPSDataPoint>& points, bool interactive, const MapServiceSettings& settings,
@@ -245,6 +278,13 @@ MapPage buildHeatmapPage(const std::vector<GPSDataPoint>& points, bool interacti
     script += pageBuilderChannel();
     return {pageBuilderHead(settings, styleName, nonce, QString()) + pageBuilderBody(nonce, script),
             QByteArray::fromStdString(data.dump())};
+}
+
+QString trackThemeScript(bool darkTheme, const MapServiceSettings& settings) {
+    Json palette = Json::object();
+    for (const auto& c : GpsTrackData::categories()) palette[c.name.toStdString()] = c.pageColor.toStdString();
+    return QStringLiteral("if (window.applyMapTheme) { window.applyMapTheme(%1, %2); }")
+        .arg(pageBuilderScriptLiteral(pageBuilderTrackStyle(settings, darkTheme)), pageBuilderScriptLiteral(palette));
 }
 
 QString zoomScript(int step) {

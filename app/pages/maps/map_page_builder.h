@@ -31,6 +31,8 @@ namespace MapPageBuilder {
 // The track map page (dark or light style by the theme).
 MapPage buildTrackPage(const std::vector<GPSDataPoint>& points, int currentIndex, bool showCurrentPosition,
                        bool darkTheme, const MapServiceSettings& settings, const QString& nonce);
+// Script that gives a loaded track page the theme's style and line colours, keeping its track.
+QString trackThemeScript(bool darkTheme, const MapServiceSettings& settings);
 // The heat map page (satellite style whatever the theme).
 MapPage buildHeatmapPage(const std::vector<GPSDataPoint>& points, bool interactive,
                          const MapServiceSettings& settings, const QString& nonce);

@@ -3,9 +3,11 @@
 #include "app/pages/maps/map_web_surface.h"
 #include "app/models/gps_data_point.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 #include <QPointer>
 #include <QStringList>
+#include <QThreadPool>
 #include <QWidget>
 #include <cmath>
 #include <optional>
@@ -32,6 +34,14 @@ inline std::vector<GPSDataPoint> mapLoop(int n, double velocity = 2.5) {
         out.push_back(mapSample(i, -33.9249 + 0.0004 * std::sin(i / 5.0), 18.4241 + 0.0006 * std::cos(i / 5.0),
                                 velocity + (i % 7) * 0.4, (i % 11 == 0) ? 4.2 : (i % 5 == 0 ? 3.0 : 0.2)));
     return out;
+}
+
+// Lets the pages being built on the worker threads arrive.
+inline void settleMapPages() {
+    for (int i = 0; i < 2; ++i) {
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+    }
 }
 
 // A web surface that records what the component asks of it; its view is a plain map-coloured box.

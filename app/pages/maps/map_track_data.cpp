@@ -5,6 +5,8 @@
 #include "platform/base/json.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <unordered_map>
 #include <cmath>
 #include <cstdint>
@@ -32,6 +34,36 @@ Json trackDataFeature(Json geometry, Json properties) {
     return f;
 }
 
+// The speed categories by rank: sprint, hsr, active, walking.
+constexpr std::array<const char*, 4> kTrackDataSpeedNames = {"sprint", "hsr", "active", "walking"};
+
+std::size_t trackDataSpeedRank(double v) {
+    if (v > 4.0) return 0;
+    if (v > 2.0) return 1;
+    if (v > 1.0) return 2;
+    return 3;
+}
+
+// The shortest text that reads back as the same double (what the JSON writer keeps); null when
+// not finite, as the JSON writer writes it.
+void trackDataAppendNumber(std::string& out, double v) {
+    if (!std::isfinite(v)) {
+        out += "null";
+        return;
+    }
+    char buffer[32];
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, v);
+    out.append(buffer, written.ptr);
+}
+
+void trackDataAppendPosition(std::string& out, const GPSDataPoint& p) {
+    out += '[';
+    trackDataAppendNumber(out, p.longitudeOr0());
+    out += ',';
+    trackDataAppendNumber(out, p.latitudeOr0());
+    out += ']';
+}
+
 Json trackDataPointGeometry(const GPSDataPoint& p) {
     Json g = Json::object();
     g["type"] = "Point";
@@ -55,12 +87,7 @@ const std::vector<TrackCategory>& categories() {
     return list;
 }
 
-QString speedCategoryOf(double v) {
-    if (v > 4.0) return QStringLiteral("sprint");
-    if (v > 2.0) return QStringLiteral("hsr");
-    if (v > 1.0) return QStringLiteral("active");
-    return QStringLiteral("walking");
-}
+QString speedCategoryOf(double v) { return QLatin1String(kTrackDataSpeedNames[trackDataSpeedRank(v)]); }
 
 std::optional<QString> eventKindOf(double d) {
     if (d > 2.75) return QStringLiteral("deceleration");
@@ -98,25 +125,40 @@ std::optional<MapBounds> calculateBounds(const std::vector<const GPSDataPoint*>&
         lats.push_back(p->latitudeOr0());
         lons.push_back(p->longitudeOr0());
     }
-    std::sort(lats.begin(), lats.end());
-    std::sort(lons.begin(), lons.end());
     const std::size_t n = positions.size();
     const std::size_t k = n <= 50 ? 0 : static_cast<std::size_t>(std::ceil(static_cast<double>(n) * 0.02));
-    return MapBounds{lats[k], lats[n - 1 - k], lons[k], lons[n - 1 - k]};
+    // The k-th smallest and largest of each axis, as a sort would have them.
+    const auto kth = [](std::vector<double>& v, std::size_t at) {
+        std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(at), v.end());
+        return v[at];
+    };
+    const double minLat = kth(lats, k), maxLat = kth(lats, n - 1 - k);
+    const double minLon = kth(lons, k), maxLon = kth(lons, n - 1 - k);
+    return MapBounds{minLat, maxLat, minLon, maxLon};
 }
 
-Json buildTrackGeoJson(const std::vector<const GPSDataPoint*>& valid) {
-    Json features = Json::array();
-    for (std::size_t i = 1; i < valid.size(); ++i) {
-        Json geometry = Json::object();
-        geometry["type"] = "LineString";
-        geometry["coordinates"] = Json::array({trackDataPosition(*valid[i - 1]), trackDataPosition(*valid[i])});
-        Json props = Json::object();
-        props["speedCategory"] = speedCategoryOf(valid[i]->velocity()).toStdString();
-        props["velocity"] = valid[i]->velocity();
-        features.push_back(trackDataFeature(std::move(geometry), std::move(props)));
+std::string buildTrackGeoJson(const std::vector<const GPSDataPoint*>& valid) {
+    std::string out = R"({"type":"FeatureCollection","features":[)";
+    // About 24 characters a position, written once (twice where runs meet).
+    out.reserve(64 + valid.size() * 40);
+    std::size_t i = 1;
+    while (i < valid.size()) {
+        const std::size_t rank = trackDataSpeedRank(valid[i]->velocity());
+        std::size_t end = i + 1;
+        while (end < valid.size() && trackDataSpeedRank(valid[end]->velocity()) == rank) ++end;
+        if (i > 1) out += ',';
+        out += R"({"type":"Feature","geometry":{"type":"LineString","coordinates":[)";
+        for (std::size_t k = i - 1; k < end; ++k) {
+            if (k >= i) out += ',';
+            trackDataAppendPosition(out, *valid[k]);
+        }
+        out += R"(]},"properties":{"speedCategory":")";
+        out += kTrackDataSpeedNames[rank];
+        out += R"("}})";
+        i = end;
     }
-    return trackDataCollection(std::move(features));
+    out += "]}";
+    return out;
 }
 
 Json buildEventGeoJson(const std::vector<GPSDataPoint>& points, const std::vector<const GPSDataPoint*>& valid) {

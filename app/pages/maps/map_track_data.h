@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace kv {
@@ -50,8 +51,10 @@ std::vector<const GPSDataPoint*> validPoints(const std::vector<GPSDataPoint>& po
 // dropped at each end when there are more than 50; none without positions.
 std::optional<MapBounds> calculateBounds(const std::vector<const GPSDataPoint*>& positions);
 
-// Line features, one per consecutive pair of valid points, coloured by the second's speed.
-Json buildTrackGeoJson(const std::vector<const GPSDataPoint*>& valid);
+// The track as GeoJSON text: one line feature per run of segments of one speed category (a
+// segment, between two consecutive valid points, takes the second's category), the category in
+// its properties ("speedCategory"). Consecutive runs share their end point.
+std::string buildTrackGeoJson(const std::vector<const GPSDataPoint*>& valid);
 // Circles of the hard-braking samples and of the row's impacts (at the valid sample nearest in
 // time to each; `valid` are points' valid samples).
 Json buildEventGeoJson(const std::vector<GPSDataPoint>& points, const std::vector<const GPSDataPoint*>& valid);

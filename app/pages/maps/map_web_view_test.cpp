@@ -15,7 +15,8 @@ using namespace kv;
 namespace {
 
 // Runs the map program in a real window under Xvfb; the reason when it cannot.
-QString mapSmokeRun(const QString& kind, const QString& theme, const QString& out) {
+// With `then`, the window changes to that theme once the map is drawn.
+QString mapSmokeRun(const QString& kind, const QString& theme, const QString& out, const QString& then = {}) {
     const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
     if (xvfb.isEmpty()) return QStringLiteral("skip: xvfb-run is not installed, no display for the web view");
     QProcess p;
@@ -25,8 +26,10 @@ QString mapSmokeRun(const QString& kind, const QString& theme, const QString& ou
     env.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--ignore-gpu-blocklist"));
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(xvfb, {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1400x900x24"),
-                   QStringLiteral(KV_MAP_SMOKE), kind, out, theme});
+    QStringList args = {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1400x900x24"),
+                        QStringLiteral(KV_MAP_SMOKE), kind, out, theme};
+    if (!then.isEmpty()) args << then;
+    p.start(xvfb, args);
     if (!p.waitForFinished(140000)) {
         p.kill();
         p.waitForFinished();
@@ -64,6 +67,16 @@ TEST(MapWebView, TwoHourTrackAndHeatmapInARealWindow) {
     ASSERT_FALSE(t.isNull());
     EXPECT_GT(mapSmokePixelsNear(t, QColor(0xFF, 0x40, 0x81)), 200); // sprint lines
     EXPECT_GT(mapSmokePixelsNear(t, QColor(0x00, 0xBC, 0xD4)), 200); // HSR lines
+    // The loaded track takes the light theme: the light background under the same lines.
+    const QString restyled = QDir(kv::test::outputDir()).filePath(QStringLiteral("web_track_map_2h_dark_then_light.png"));
+    why = mapSmokeRun(QStringLiteral("track"), QStringLiteral("dark"), restyled, QStringLiteral("light"));
+    ASSERT_TRUE(why.isEmpty()) << why.toStdString();
+    const QImage r(restyled);
+    ASSERT_FALSE(r.isNull());
+    EXPECT_LT(mapSmokePixelsNear(t, QColor(0xE9, 0xEC, 0xEF)), 20000);
+    EXPECT_GT(mapSmokePixelsNear(r, QColor(0xE9, 0xEC, 0xEF)), 100000);
+    EXPECT_GT(mapSmokePixelsNear(r, QColor(0xFF, 0x40, 0x81)), 200);
+    EXPECT_GT(mapSmokePixelsNear(r, QColor(0x00, 0xBC, 0xD4)), 200);
     why = mapSmokeRun(QStringLiteral("heatmap"), QStringLiteral("light"), heat);
     ASSERT_TRUE(why.isEmpty()) << why.toStdString();
     const QImage h(heat);

@@ -23,7 +23,6 @@ WebGPSTrackMap::WebGPSTrackMap(GpsTrackMapInputs inputs, MapWebSurfaceFactory fa
     if (!inputs_.points) inputs_.points = std::make_shared<const std::vector<GPSDataPoint>>();
     legend_ = new TrackMapLegend(this);
     legend_->setObjectName(QStringLiteral("mapLegend"));
-    lastBrightness_ = tokens().brightness;
     refresh();
 }
 
@@ -36,9 +35,12 @@ QString WebGPSTrackMap::emptyMessage() const {
 
 bool WebGPSTrackMap::showsMap() const { return emptyMessage().isEmpty(); }
 
-MapPage WebGPSTrackMap::buildPage() const {
-    return MapPageBuilder::buildTrackPage(*inputs_.points, inputs_.currentIndex, inputs_.showCurrentPosition,
-                                          tokens().isDark(), MapServiceSettings::fromConfiguration(), newNonce());
+WebMapFrame::PageJob WebGPSTrackMap::pageJob() const {
+    pageDark_ = tokens().isDark();
+    return [points = inputs_.points, index = inputs_.currentIndex, current = inputs_.showCurrentPosition,
+            dark = tokens().isDark(), settings = MapServiceSettings::fromConfiguration(), nonce = newNonce()] {
+        return MapPageBuilder::buildTrackPage(*points, index, current, dark, settings, nonce);
+    };
 }
 
 void WebGPSTrackMap::layoutOverlays(const QRect& inner) {
@@ -52,13 +54,18 @@ void WebGPSTrackMap::layoutOverlays(const QRect& inner) {
 }
 
 void WebGPSTrackMap::onMapReady() {
-    if (inputs_.hiddenCategories.empty()) return;
-    // One script per category, each after the previous one has run.
-    auto scripts = std::make_shared<QStringList>(MapPageBuilder::layerVisibilityScripts(inputs_.hiddenCategories));
+    // One script per hidden category, each after the previous one has run; then the theme.
+    auto scripts = std::make_shared<QStringList>(inputs_.hiddenCategories.empty()
+                                                     ? QStringList()
+                                                     : MapPageBuilder::layerVisibilityScripts(inputs_.hiddenCategories));
     auto step = std::make_shared<std::function<void(int)>>();
     QPointer<WebGPSTrackMap> self(this);
     *step = [self, scripts, weakStep = std::weak_ptr<std::function<void(int)>>(step)](int i) {
-        if (!self || i >= scripts->size()) return;
+        if (!self) return;
+        if (i >= scripts->size()) {
+            self->applyTheme();
+            return;
+        }
         auto keep = weakStep.lock();
         self->runLogged(scripts->at(i), QStringLiteral(" layer visibility failed: "), [keep, i] {
             if (keep) (*keep)(i + 1);
@@ -107,7 +114,8 @@ void WebGPSTrackMap::setInputs(GpsTrackMapInputs next) {
     if (old.showCurrentPosition != inputs_.showCurrentPosition) lastMarker_ = nullptr;
     if ((old.currentIndex != inputs_.currentIndex || old.showCurrentPosition != inputs_.showCurrentPosition) && mapReady())
         updateCurrentPositionMarker();
-    if (!sameTrack && mapReady()) {
+    // A build still under way is for the old track: it gives way to the new one.
+    if (!sameTrack && (mapReady() || building())) {
         lastMarker_ = nullptr;
         reloadMap();
     }
@@ -116,10 +124,17 @@ void WebGPSTrackMap::setInputs(GpsTrackMapInputs next) {
     refresh();
 }
 
+void WebGPSTrackMap::applyTheme() {
+    const bool dark = tokens().isDark();
+    if (!mapReady() || !pageDark_ || *pageDark_ == dark) return;
+    pageDark_ = dark;
+    runLogged(MapPageBuilder::trackThemeScript(dark, MapServiceSettings::fromConfiguration()),
+              QStringLiteral(" theme failed: "));
+}
+
 void WebGPSTrackMap::themeChanged() {
-    const Brightness now = tokens().brightness;
-    if (lastBrightness_ && *lastBrightness_ != now && mapReady()) reloadMap();
-    lastBrightness_ = now;
+    // The page keeps its track: only its style and colours change.
+    applyTheme();
     update();
 }
 

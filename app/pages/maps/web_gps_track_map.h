@@ -36,7 +36,7 @@ public:
     TrackMapLegend* legend() const { return legend_; }
 
 protected:
-    MapPage buildPage() const override;
+    PageJob pageJob() const override;
     bool showsMap() const override;
     void layoutOverlays(const QRect& inner) override;
     void onMapReady() override;
@@ -51,6 +51,7 @@ protected:
 
 private:
     void updateCurrentPositionMarker();
+    void applyTheme();
 
     GpsTrackMapInputs inputs_;
     // The positioned samples of inputs_.points, kept while the list object stays the same.
@@ -60,7 +61,9 @@ private:
     const GPSDataPoint* lastMarker_ = nullptr;
     int markerScripts_ = 0;
     TrackMapLegend* legend_ = nullptr;
-    std::optional<Brightness> lastBrightness_;
+    // Whether the page last sent to be built, and so the one the view gets, is the dark one; a
+    // page that is ready takes the current theme by script.
+    mutable std::optional<bool> pageDark_;
 };
 
 // The track map as screens place it: always the web map with the same inputs.

@@ -7,10 +7,12 @@
 #include "app/pages/maps/map_zoom_button.h"
 
 #include <QDebug>
+#include <QFuture>
 #include <QPainter>
 #include <QPainterPath>
 #include <QUuid>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace kv {
 
@@ -53,6 +55,7 @@ WebMapFrame::WebMapFrame(QString logName, double radius, MapWebSurfaceFactory fa
     column->addWidget(new MapZoomButton(QStringLiteral("Zoom out"), 0xe15b, [this] { zoom(-1); }, zoomColumn_));
     zoomColumn_->adjustSize();
     veil_ = new MapLoadingVeil(this);
+    veil_->setObjectName(QStringLiteral("mapLoadingVeil"));
 }
 
 WebMapFrame::~WebMapFrame() = default;
@@ -76,14 +79,31 @@ void WebMapFrame::ensureSurface() {
         log(QStringLiteral(" error: ") + description + QStringLiteral(" (") + url + QStringLiteral(")"));
     });
     surface_->view()->lower();
-    surface_->loadPage(page_);
+}
+
+void WebMapFrame::startBuild() {
+    const std::uint64_t generation = ++buildGeneration_;
+    building_ = true;
+    QFuture<MapPage> built = QtConcurrent::run(pageJob());
+    // Delivered on this object's thread, and not at all once it is gone.
+    QPointer<WebMapFrame> self(this);
+    built.then(this, [self, generation](MapPage page) {
+        if (!self || generation != self->buildGeneration_) return;
+        self->pageBuilt(std::move(page));
+    });
+}
+
+void WebMapFrame::pageBuilt(MapPage page) {
+    building_ = false;
+    page_ = std::move(page);
+    if (surface_) surface_->loadPage(page_);
 }
 
 void WebMapFrame::refresh() {
     const bool map = showsMap();
     if (map) {
-        if (page_.html.isEmpty()) page_ = buildPage();
         ensureSurface();
+        if (page_.html.isEmpty() && !building_) startBuild();
     }
     if (surface_) surface_->view()->setVisible(map);
     veil_->setVisible(map && !mapReady_);
@@ -102,8 +122,7 @@ void WebMapFrame::setReady(bool ready) {
 void WebMapFrame::reloadMap() {
     if (!surface_) return;
     setReady(false);
-    page_ = buildPage();
-    surface_->loadPage(page_);
+    startBuild();
 }
 
 void WebMapFrame::zoom(int step) {

@@ -4,15 +4,17 @@
 #include "app/pages/maps/map_web_surface.h"
 
 #include <QPointer>
+#include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace kv {
 
 class MapZoomButton;
 
-// What the two map components share: the web view made once and loaded with the page, the
-// "ready" flag the page's bridge call sets, the loading veil, the zoom buttons, reloads and the
-// log lines (each prefixed with the component's name).
+// What the two map components share: the web view made once and loaded with the page (built on
+// a worker thread), the "ready" flag the page's bridge call sets, the loading veil, the zoom
+// buttons, reloads and the log lines (each prefixed with the component's name).
 class WebMapFrame : public KvWidget {
     Q_OBJECT
 public:
@@ -30,8 +32,10 @@ signals:
 protected:
     WebMapFrame(QString logName, double radius, MapWebSurfaceFactory factory, QWidget* parent);
 
-    // The page for the current inputs and theme.
-    virtual MapPage buildPage() const = 0;
+    // What builds the page for the current inputs and theme. It runs on a worker thread: it holds
+    // its own copies of what it reads (the point list shared, never changed).
+    using PageJob = std::function<MapPage()>;
+    virtual PageJob pageJob() const = 0;
     // Whether the inputs give a map (else the component paints its empty state).
     virtual bool showsMap() const = 0;
     // Places the overlays inside the frame.
@@ -43,7 +47,10 @@ protected:
 
     // Shows the map or the empty state for the current inputs (the view is made and loaded once).
     void refresh();
+    // Builds the page anew and loads it; a build still under way is dropped.
     void reloadMap();
+    // Whether a page is being built (the veil shows meanwhile).
+    bool building() const { return building_; }
     void zoom(int step);
     // Runs a script; a failure is logged with the prefix.
     void runLogged(const QString& script, const QString& failurePrefix, std::function<void()> next = {});
@@ -58,6 +65,8 @@ protected:
 
 private:
     void ensureSurface();
+    void startBuild();
+    void pageBuilt(MapPage page);
     void layoutChildren();
     void setReady(bool ready);
 
@@ -67,6 +76,9 @@ private:
     std::unique_ptr<MapWebSurface> surface_;
     MapPage page_;
     bool mapReady_ = false;
+    bool building_ = false;
+    // Counts the builds started; a result of an earlier one is dropped.
+    std::uint64_t buildGeneration_ = 0;
     QWidget* veil_ = nullptr;
     QWidget* zoomColumn_ = nullptr;
 };

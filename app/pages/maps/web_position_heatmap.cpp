@@ -118,9 +118,9 @@ void WebPositionHeatmap::applyHeight() {
     }
 }
 
-MapPage WebPositionHeatmap::buildPage() const {
-    return MapPageBuilder::buildHeatmapPage(*inputs_.points, inputs_.interactive, MapServiceSettings::fromConfiguration(),
-                                            newNonce());
+WebMapFrame::PageJob WebPositionHeatmap::pageJob() const {
+    return [points = inputs_.points, interactive = inputs_.interactive, settings = MapServiceSettings::fromConfiguration(),
+            nonce = newNonce()] { return MapPageBuilder::buildHeatmapPage(*points, interactive, settings, nonce); };
 }
 
 void WebPositionHeatmap::setInputs(PositionHeatmapInputs next) {
@@ -129,7 +129,7 @@ void WebPositionHeatmap::setInputs(PositionHeatmapInputs next) {
     activeCount_ = HeatmapData::activePointCount(*inputs_.points);
     static_cast<HeatmapBadge*>(badge_)->setText(badgeText());
     applyHeight();
-    if (!GpsTrackData::sameTrackPoints(old.points, inputs_.points) && mapReady()) reloadMap();
+    if (!GpsTrackData::sameTrackPoints(old.points, inputs_.points) && (mapReady() || building())) reloadMap();
     refresh();
 }
 

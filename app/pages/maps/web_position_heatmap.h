@@ -29,7 +29,7 @@ public:
     QString badgeText() const;
 
 protected:
-    MapPage buildPage() const override;
+    PageJob pageJob() const override;
     bool showsMap() const override { return activeCount_ > 0; }
     bool showsZoomButtons() const override { return inputs_.interactive; }
     void layoutOverlays(const QRect& inner) override;

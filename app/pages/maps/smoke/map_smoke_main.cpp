@@ -1,6 +1,8 @@
 // Opens a track map or a heat map of a synthetic two-hour recording in a real window, waits until
 // the page reports that its map has loaded, and saves the window as a PNG.
-//   kv_map_smoke track|heatmap <out.png> [dark|light]
+//   kv_map_smoke track|heatmap <out.png> [dark|light [dark|light]]
+// With a second theme, the window takes it once the map has been drawn, and is saved once the
+// map is drawn again.
 // Exit codes: 0 saved, 2 bad arguments, 3 the map did not become ready in time.
 #include "app/pages/maps/web_gps_track_map.h"
 #include "app/pages/maps/web_position_heatmap.h"
@@ -16,6 +18,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -54,16 +57,18 @@ int main(int argc, char** argv) {
     // loaded after it, shares the web views' GL contexts itself.
     QApplication app(argc, argv);
     if (argc < 3) {
-        std::fprintf(stderr, "usage: kv_map_smoke track|heatmap <out.png> [dark|light]\n");
+        std::fprintf(stderr, "usage: kv_map_smoke track|heatmap <out.png> [dark|light [dark|light]]\n");
         return 2;
     }
     const QString kind = QString::fromLocal8Bit(argv[1]);
     const QString out = QString::fromLocal8Bit(argv[2]);
     const bool dark = argc < 4 || QString::fromLocal8Bit(argv[3]) != QLatin1String("light");
+    std::optional<bool> thenDark;
+    if (argc >= 5) thenDark = QString::fromLocal8Bit(argv[4]) != QLatin1String("light");
     kv::KvFonts::ensureLoaded();
 
     QWidget window;
-    new kv::ThemeManager(&window, dark ? kv::ThemeMode::dark : kv::ThemeMode::light);
+    auto* theme = new kv::ThemeManager(&window, dark ? kv::ThemeMode::dark : kv::ThemeMode::light);
     window.resize(1400, 900);
     auto* box = new QVBoxLayout(&window);
     box->setContentsMargins(24, 24, 24, 24);
@@ -97,6 +102,13 @@ int main(int argc, char** argv) {
     QObject::connect(&poll, &QTimer::timeout, &app, [&] {
         const QImage now = window.grab().toImage();
         unchanged = drawn && now == last ? unchanged + 1 : 0;
+        if (unchanged >= 2 && thenDark) {
+            std::fprintf(stderr, "%.1f s: drawn, now the other theme\n", sinceReady.elapsed() / 1000.0);
+            theme->setMode(*thenDark ? kv::ThemeMode::dark : kv::ThemeMode::light);
+            thenDark.reset();
+            drawn = false;
+            unchanged = 0;
+        }
         if (unchanged >= 2 || sinceReady.elapsed() > 110000) {
             code = now.save(out) ? 0 : 2;
             // The web views draw through one shared GL context, which the map module set up.
