@@ -345,7 +345,8 @@ TEST_F(TrackerPageTest, ALoadEntryIsRemovedAfterTheQuestion) {
     ASSERT_NE(d, nullptr);
     click(d->primaryButton());
     ASSERT_TRUE(test::waitUntil([&] { return snack() == QStringLiteral("Load entry removed"); }, 30000));
-    EXPECT_EQ(count("rtpLoadRow"), 1);
+    // The rows are drawn again from the stored plan.
+    EXPECT_TRUE(test::waitUntil([&] { return count("rtpLoadRow") == 1; }, 30000)) << count("rtpLoadRow");
     const auto stored = test::runTask(ReturnToPlayService(ClientSource(&svc::signedInClient)).getProgression(q(playerId)), 30000);
     ASSERT_TRUE(stored);
     ASSERT_EQ(stored->loadData.size(), 1u);
