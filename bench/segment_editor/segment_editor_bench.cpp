@@ -1,6 +1,7 @@
 // The segment editor at a recording's size: the speed chart painted at 72,000 and 200,000
-// points (and its column envelope built), and one editor rebuild per drag event (the drag, the sidebar row, the details panel's
-// window figures and the chart's inputs) over 72,000 points, without and with the chart's paint.
+// points (and its column envelope built), and one editor rebuild per drag event (the drag, the
+// sidebar row, the details panel's window figures and the chart's inputs) over 72,000 points,
+// without and with the chart's paint.
 #include "app/design_system/recording_navigator.h"
 #include "app/pages/sessions/desktop/components/snipping_timeline_chart.h"
 #include "app/pages/sessions/desktop/macos_session_snipping_page.h"
