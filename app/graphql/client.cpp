@@ -200,11 +200,25 @@ QCoro::Task<QueryResult> GraphQLClient::send(QueryOptions options, FetchPolicy p
                 return std::nullopt;
             }
         };
-        // A large reply (tens of thousands of rows) takes longer than a frame to parse: on a worker.
+        // A large reply (tens of thousands of rows) takes longer than a frame to parse: on a worker,
+        // which also makes the cache's copy of the data.
         std::optional<Json> read;
+        std::optional<Json> cacheCopy;
         if (response.body.size() > kWorkerParseBytes) {
-            QFuture<std::optional<Json>> parsing = QtConcurrent::run([parseBody, body = response.body] { return parseBody(body); });
-            read = co_await parsing;
+            using Parsed = std::pair<std::optional<Json>, std::optional<Json>>;
+            const bool copy = policy != FetchPolicy::noCache;
+            QFuture<Parsed> parsing = QtConcurrent::run([parseBody, body = response.body, copy] {
+                Parsed out{parseBody(body), std::nullopt};
+                const std::optional<Json>& p = out.first;
+                if (copy && p && p->is_object() && !p->contains("errors")) {
+                    const auto data = p->find("data");
+                    if (data != p->end() && !data->is_null()) out.second = *data;
+                }
+                return out;
+            });
+            Parsed both = co_await parsing;
+            read = std::move(both.first);
+            cacheCopy = std::move(both.second);
         } else {
             read = parseBody(response.body);
         }
@@ -235,8 +249,8 @@ QCoro::Task<QueryResult> GraphQLClient::send(QueryOptions options, FetchPolicy p
             co_return failure(errors);
         }
         QueryResult r;
-        r.data = parsed.contains("data") ? parsed["data"] : Json(nullptr);
-        if (policy != FetchPolicy::noCache && !r.data.is_null()) self->cache_.write(key, r.data);
+        r.data = parsed.contains("data") ? std::move(parsed["data"]) : Json(nullptr);
+        if (policy != FetchPolicy::noCache && !r.data.is_null()) self->cache_.write(key, cacheCopy ? std::move(*cacheCopy) : Json(r.data));
         co_return r;
     }
 }

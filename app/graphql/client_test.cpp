@@ -245,6 +245,12 @@ TEST_F(GraphClientTest, ALargeReplyIsReadWhole) {
     ASSERT_FALSE(r.hasException());
     ASSERT_EQ(r.data["rows"].size(), 40000u);
     EXPECT_EQ(r.data["rows"][39999]["name"], "player 39999");
+    // The cache holds the rows too (its copy made where they were parsed).
+    const Json first = r.data;
+    endpoint.respond = [](const Recorded&) { return std::pair<int, QString>(200, QStringLiteral("{\"data\":{\"rows\":[]}}")); };
+    r = test::runTask(Graph::api().client()->query(op("query Q { rows { id name } }", FetchPolicy::cacheFirst)));
+    ASSERT_FALSE(r.hasException());
+    EXPECT_EQ(r.data, first);
 
     endpoint.respond = [](const Recorded&) { return std::pair<int, QString>(200, QStringLiteral("{\"data\":\"") + QString(1 << 21, QLatin1Char('x'))); };
     r = test::runTask(Graph::api().client()->query(op("query Q { rows { id } }")));

@@ -1,7 +1,7 @@
 // The session timeline of a player's analytics over a cached recording (one sample in ten of a
-// 10 Hz pod: 7,200 rows for two hours, 72,000 for twenty) built from the rows and painted at a
-// card's width, and a recording's track page for the map: what the UI thread does for a new
-// track, and the page as the worker builds it (GeoJSON and page text).
+// 10 Hz pod: 7,200 rows for two hours, 72,000 for twenty): read from the rows (on a worker) and
+// painted at a card's width, and a recording's track page for the map: what the UI thread does
+// for a new track, and the page as the worker builds it (GeoJSON and page text).
 #include "app/pages/maps/map_page_builder.h"
 #include "app/pages/maps/map_track_data.h"
 #include "app/pages/maps/web_gps_track_map.h"
@@ -28,8 +28,10 @@ kv::Json benchCacheRows(int n) {
     return rows;
 }
 
+// What the UI thread does with the timeline once the reply's rows are read on a worker: the
+// painter's scales and the paint.
 void BM_TimelineBuildAndPaint(benchmark::State& state) {
-    const kv::Json rows = benchCacheRows(int(state.range(0)));
+    const auto data = kv::SegmentTimelineData::fromRows(benchCacheRows(int(state.range(0))));
     kv::SegmentModel first, second;
     first.title = QStringLiteral("First half");
     first.end = 47;
@@ -37,7 +39,6 @@ void BM_TimelineBuildAndPaint(benchmark::State& state) {
     second.start = 53;
     QImage image(1100, 94, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
-        auto data = kv::SegmentTimelineData::fromRows(rows);
         kv::SegmentTimelinePainter painter({.data = data, .secondThreshold = 5.5, .sprintThreshold = 7.0, .segments = {first, second}});
         QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing);
@@ -46,6 +47,16 @@ void BM_TimelineBuildAndPaint(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_TimelineBuildAndPaint)->Arg(7200)->Arg(72000)->Unit(benchmark::kMillisecond);
+
+// The worker's part: the timeline read from the rows (and the rows released there).
+void BM_TimelineRowsOnWorker(benchmark::State& state) {
+    const kv::Json rows = benchCacheRows(int(state.range(0)));
+    for (auto _ : state) {
+        auto data = kv::SegmentTimelineData::fromRows(rows);
+        benchmark::DoNotOptimize(data->speeds.data());
+    }
+}
+BENCHMARK(BM_TimelineRowsOnWorker)->Arg(7200)->Arg(72000)->Unit(benchmark::kMillisecond);
 
 // n samples at 10 Hz from t0 (µs past the bench's epoch).
 std::vector<kv::GPSDataPoint> benchTrack(int n, int64_t t0 = 0) {

@@ -1,6 +1,7 @@
 // The segment editor at a recording's size: the speed chart painted at 72,000 and 200,000
-// points, and one editor rebuild per drag event (the drag, the sidebar row, the details panel's
-// window figures and the chart's inputs) over 72,000 points, without and with the chart's paint.
+// points (and its column envelope built), and one editor rebuild per drag event (the drag, the
+// sidebar row, the details panel's window figures and the chart's inputs) over 72,000 points,
+// without and with the chart's paint.
 #include "app/design_system/recording_navigator.h"
 #include "app/pages/sessions/desktop/components/snipping_timeline_chart.h"
 #include "app/pages/sessions/desktop/macos_session_snipping_page.h"
@@ -29,16 +30,31 @@ kv::SharedGpsPoints benchPoints(int n) {
     return out;
 }
 
+// The chart's paint with its column envelope prepared, as the chart keeps it between changes of
+// its points or size.
 void BM_VelocityChartPaint(benchmark::State& state) {
     const kv::SharedGpsPoints points = benchPoints(int(state.range(0)));
     QImage image(1066, 640, QImage::Format_ARGB32_Premultiplied);
+    const kv::SnippingSpeedEnvelope envelope = kv::SnippingSpeedEnvelope::build(*points, 1000);
     for (auto _ : state) {
         QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing);
-        kv::SnippingVelocityPainter(points.get(), true, 40.0).paint(p, QSizeF(image.width(), image.height()), kv::KvTokens::dark());
+        kv::SnippingVelocityPainter(points.get(), true, 40.0)
+            .withEnvelope(&envelope)
+            .paint(p, QSizeF(image.width(), image.height()), kv::KvTokens::dark());
     }
 }
 BENCHMARK(BM_VelocityChartPaint)->Arg(72000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+// The envelope's build on new points or a new width (1000 plot columns).
+void BM_VelocityEnvelopeBuild(benchmark::State& state) {
+    const kv::SharedGpsPoints points = benchPoints(int(state.range(0)));
+    for (auto _ : state) {
+        const kv::SnippingSpeedEnvelope envelope = kv::SnippingSpeedEnvelope::build(*points, 1000);
+        benchmark::DoNotOptimize(envelope.vmax);
+    }
+}
+BENCHMARK(BM_VelocityEnvelopeBuild)->Arg(72000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
 struct BenchPage {
     kv::ProviderContainer container;

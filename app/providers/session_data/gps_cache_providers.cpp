@@ -166,10 +166,11 @@ const NotifierProviderFamily<GpsCacheRefresh, QString> gpsCacheRefreshProvider;
 
 QCoro::Task<std::optional<Json>> loadTimelineCacheRows(ProviderContainer* container, QString sessionDataId) {
     GpsCacheService service(container->read(graphQLClientProvider));
-    const QueryResult result = co_await service.queryTimelineRows(sessionDataId);
+    QueryResult result = co_await service.queryTimelineRows(sessionDataId);
     if (result.hasException()) throw *result.exception;
-    const Json& d = result.data;
-    if (d.is_object() && d.contains("gps_data_points_cache")) co_return d["gps_data_points_cache"];
+    Json& d = result.data;
+    // The rows are moved out: a long session's are thousands of objects.
+    if (d.is_object() && d.contains("gps_data_points_cache")) co_return std::optional<Json>(std::move(d["gps_data_points_cache"]));
     co_return std::nullopt;
 }
 

@@ -13,10 +13,12 @@
 #include "platform/base/number_format.h"
 #include "platform/base/task_guard.h"
 
+#include <QCoroFuture>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -90,6 +92,9 @@ KvButton* timelineModeToggle(const QString& label, bool active) {
     b->setSelected(active);
     return b;
 }
+
+// The timeline of rows handed over whole, freed where they are read.
+std::shared_ptr<const SegmentTimelineData> timelineFromOwnedRows(Json rows) { return SegmentTimelineData::fromRows(rows); }
 
 // The painted timeline, 94 high across the card.
 class TimelineCanvas : public KvWidget {
@@ -310,8 +315,13 @@ void SegmentTimelinePainter::paint(QPainter& p, const QSizeF& size, const KvToke
         QColor fill = t.accent;
         fill.setAlphaF(0.12);
         p.fillPath(area, fill);
-        p.setPen(QPen(t.accent, 1.3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        p.drawPath(path);
+        // Stroked as its segments with square ends, which the raster engine draws as wide lines
+        // directly; a 1.3-wide path would go through the general stroker, a join per column.
+        std::vector<QLineF> segments;
+        segments.reserve(pts.size());
+        for (size_t i = 1; i < pts.size(); ++i) segments.emplace_back(pts[i - 1], pts[i]);
+        p.setPen(QPen(t.accent, 1.3, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+        p.drawLines(segments.data(), int(segments.size()));
     }
     // Effort peaks.
     p.setPen(Qt::NoPen);
@@ -416,8 +426,13 @@ QCoro::Task<void> MacOSSegmentOverviewChart::load() {
     std::shared_ptr<const SegmentTimelineData> data;
     bool failed = false;
     try {
-        const std::optional<Json> rows = co_await loadTimelineCacheRows(&container_, in_.sessionDataId);
-        if (rows) data = SegmentTimelineData::fromRows(*rows);
+        std::optional<Json> rows = co_await loadTimelineCacheRows(&container_, in_.sessionDataId);
+        if (rows) {
+            // Reading a long session's rows, and releasing them, take longer than a frame: on a worker.
+            QFuture<std::shared_ptr<const SegmentTimelineData>> building = QtConcurrent::run(&timelineFromOwnedRows, std::move(*rows));
+            rows.reset();
+            data = co_await building;
+        }
     } catch (const std::exception&) {
         failed = true;
     }

@@ -6,8 +6,12 @@
 #include "app/components/components_test_window.h"
 #include "platform/testing/scoped_time_zone.h"
 
+#include <cmath>
+#include <limits>
 #include <optional>
 
+#include <QImage>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -303,6 +307,63 @@ TEST(SnippingVelocityPainter, BarsAreThinned) {
     EXPECT_DOUBLE_EQ(SnippingChartGeometry::positionAt(10, 1066), 0);
     EXPECT_DOUBLE_EQ(SnippingChartGeometry::positionAt(1060, 1066), 100);
     EXPECT_DOUBLE_EQ(SnippingChartGeometry::positionAt(550, 1066), 50);
+}
+
+// A trace longer than the plot is wide is drawn by pixel columns: each column keeps the extent of
+// the line through every point (clipped to the column), and a one-sample spike stays in the picture.
+TEST(SnippingVelocityPainter, LongTracesKeepEveryColumnsExtent) {
+    const int n = 72000, columns = 1000, spike = 36001;
+    std::vector<GPSDataPoint> points;
+    points.reserve(n);
+    const int64_t t0 = DateTime::utc(2026, 3, 3, 9).microsecondsSinceEpoch();
+    for (int i = 0; i < n; ++i) {
+        GPSDataPoint::Fields f;
+        f.timestamp = DateTime::fromMicrosecondsSinceEpoch(t0 + int64_t(i) * 100000, true);
+        f.velocity = i == spike ? 12.0 : 3 + 2.5 * std::sin(i / 300.0) + (i % 13) * 0.05;
+        points.emplace_back(f);
+    }
+    const SnippingSpeedEnvelope e = SnippingSpeedEnvelope::build(points, columns);
+    ASSERT_EQ(e.columns(), columns);
+    EXPECT_EQ(e.count, n);
+    EXPECT_DOUBLE_EQ(e.vmax, 12.0);
+    // Every segment of the full line, clipped to the columns it crosses.
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<double> low(columns, inf), high(columns, -inf), top(columns, -1);
+    const double scale = double(columns) / double(n - 1);
+    const auto columnAt = [&](double x) { return std::min(columns - 1, int(std::floor(x))); };
+    for (int i = 0; i < n; ++i) top[size_t(columnAt(i * scale))] = std::max(top[size_t(columnAt(i * scale))], points[size_t(i)].velocity());
+    for (int i = 1; i < n; ++i) {
+        const double x0 = (i - 1) * scale, x1 = i * scale, v0 = points[size_t(i - 1)].velocity(), v1 = points[size_t(i)].velocity();
+        for (int c = columnAt(x0); c <= columnAt(x1); ++c) {
+            for (double x : {std::max(x0, double(c)), std::min(x1, double(c + 1))}) {
+                const double v = v0 + (v1 - v0) * (x - x0) / (x1 - x0);
+                low[size_t(c)] = std::min(low[size_t(c)], v);
+                high[size_t(c)] = std::max(high[size_t(c)], v);
+            }
+        }
+    }
+    for (int c = 0; c < columns; ++c) {
+        EXPECT_NEAR(e.low[size_t(c)], low[size_t(c)], 1e-9) << c;
+        EXPECT_NEAR(e.high[size_t(c)], high[size_t(c)], 1e-9) << c;
+        EXPECT_DOUBLE_EQ(e.top[size_t(c)], top[size_t(c)]) << c;
+    }
+    // Painted 1066 wide (a 1000 px plot from x 50): the spike's column is inked up to its height,
+    // its neighbours are not.
+    for (const bool prepared : {false, true}) {
+        QImage image(1066, 640, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        SnippingVelocityPainter painter(&points, true, std::nullopt);
+        if (prepared) painter.withEnvelope(&e);
+        painter.paintShapes(p, QSizeF(image.size()));
+        p.end();
+        const int x = 50 + int(spike * scale);
+        // 12 of 13.2 over a 580 px plot from y 24: the spike's top at y 77.
+        EXPECT_GT(qAlpha(image.pixel(x, 90)), 200) << prepared;
+        EXPECT_EQ(qAlpha(image.pixel(x + 10, 90)), 0) << prepared;
+        EXPECT_EQ(qAlpha(image.pixel(x - 10, 90)), 0) << prepared;
+    }
 }
 
 // The chart's own hit-testing, driven with real mouse events.

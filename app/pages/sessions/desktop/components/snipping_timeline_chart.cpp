@@ -11,7 +11,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
 
 namespace kv {
 
@@ -39,7 +41,55 @@ double snipVmax(const std::vector<GPSDataPoint>& points) {
 
 } // namespace
 
+// Envelope --------------------------------------------------------------------------------------
+
+SnippingSpeedEnvelope SnippingSpeedEnvelope::build(const std::vector<GPSDataPoint>& points, int columns) {
+    SnippingSpeedEnvelope e;
+    e.count = int64_t(points.size());
+    e.vmax = snipVmax(points);
+    if (columns <= 0 || points.empty()) return e;
+    const auto C = size_t(columns);
+    e.low.assign(C, std::numeric_limits<double>::infinity());
+    e.high.assign(C, -std::numeric_limits<double>::infinity());
+    e.top.assign(C, -1.0);
+    const auto add = [&](size_t c, double v) {
+        e.low[c] = std::min(e.low[c], v);
+        e.high[c] = std::max(e.high[c], v);
+    };
+    const int64_t n = e.count;
+    const double scale = n > 1 ? double(columns) / double(n - 1) : 0.0;
+    size_t prevColumn = 0;
+    double prev = 0;
+    for (int64_t i = 0; i < n; ++i) {
+        const double v = points[size_t(i)].velocity();
+        const auto c = std::min(C - 1, size_t(double(i) * scale));
+        add(c, v);
+        e.top[c] = std::max(e.top[c], v);
+        // The segment from the previous point crosses the edges between its column and this one.
+        if (i > 0 && c != prevColumn) {
+            const double x0 = double(i - 1) * scale, x1 = double(i) * scale;
+            for (size_t k = prevColumn + 1; k <= c; ++k) {
+                const double at = prev + (v - prev) * ((double(k) - x0) / (x1 - x0));
+                add(k - 1, at);
+                add(k, at);
+            }
+        }
+        prevColumn = c;
+        prev = v;
+    }
+    return e;
+}
+
 // Painter ---------------------------------------------------------------------------------------
+
+int SnippingVelocityPainter::plotColumns(double plotWidth, qreal dpr) {
+    return std::max(1, int(std::lround(plotWidth * dpr)));
+}
+
+double SnippingVelocityPainter::vmax() const {
+    if (envelope_ && envelope_->count == int64_t(points_->size())) return envelope_->vmax;
+    return snipVmax(*points_);
+}
 
 int64_t SnippingVelocityPainter::barStep(int64_t n) {
     return std::clamp<int64_t>(int64_t(std::ceil(double(n) / 800.0)), 1, 100);
@@ -57,7 +107,7 @@ void SnippingVelocityPainter::paint(QPainter& p, const QSizeF& size, const KvTok
 
 void SnippingVelocityPainter::paintShapes(QPainter& p, const QSizeF& size) const {
     if (!points_ || points_->empty()) return;
-    const double vmax = snipVmax(*points_);
+    const double vmax = this->vmax();
     if (vmax <= 0) return;
     const QRectF plot(G::kLeft, G::kTop, size.width() - G::kLeft - G::kRight, size.height() - G::kTop - G::kBottom);
     drawGrid(p, plot);
@@ -67,7 +117,7 @@ void SnippingVelocityPainter::paintShapes(QPainter& p, const QSizeF& size) const
 
 void SnippingVelocityPainter::paintLabels(QPainter& p, const QSizeF& size, const KvTokens& tokens) const {
     if (!points_ || points_->empty()) return;
-    const double vmax = snipVmax(*points_);
+    const double vmax = this->vmax();
     if (vmax <= 0) return;
     const QRectF plot(G::kLeft, G::kTop, size.width() - G::kLeft - G::kRight, size.height() - G::kTop - G::kBottom);
     const QColor ink = snipAxisInk(tokens, dark_);
@@ -95,6 +145,16 @@ void SnippingVelocityPainter::drawVelocityBars(QPainter& p, const QRectF& plot, 
     const auto& pts = *points_;
     const int64_t n = int64_t(pts.size());
     if (n < 2) return;
+    // More points than pixel columns: each column drawn once, from the envelope.
+    const int columns = plotColumns(plot.width(), p.device() ? p.device()->devicePixelRatioF() : 1.0);
+    if (n - 1 > columns) {
+        if (envelope_ && envelope_->columns() == columns && envelope_->count == n) {
+            drawEnvelope(p, plot, vmax, *envelope_);
+        } else {
+            drawEnvelope(p, plot, vmax, SnippingSpeedEnvelope::build(pts, columns));
+        }
+        return;
+    }
     const int64_t step = barStep(n);
     const double width = barWidth(n, plot.width());
     const double top = 1.1 * vmax;
@@ -133,6 +193,53 @@ void SnippingVelocityPainter::drawVelocityBars(QPainter& p, const QRectF& plot, 
     p.drawPolygon(bars);
     p.setPen(QPen(speed, 1));
     p.drawPolyline(outline);
+}
+
+void SnippingVelocityPainter::drawEnvelope(QPainter& p, const QRectF& plot, double vmax, const SnippingSpeedEnvelope& e) const {
+    // One device pixel per column, so each pixel's coverage is known exactly: the bars and the line
+    // are written into an image (with a row above and below the plot for the line's half width)
+    // and drawn in one blit, where filling them as shapes costs the rasteriser an edge per column.
+    const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const int C = e.columns();
+    const int R = int(std::lround(plot.height() * dpr)) + 2;
+    if (C <= 0 || R <= 2) return;
+    const double top = 1.1 * vmax;
+    const double bottom = plot.bottom();
+    auto heightOf = [&](double v) { return std::clamp(v * plot.height() / top, 0.0, plot.height()); };
+    auto rowOf = [&](double y) { return (y - plot.top()) * dpr + 1; };
+    // Per column: the bar's top (none under half a pixel) and the 1 px line over its extent.
+    const auto columns = size_t(C);
+    std::vector<float> barTop(columns), lineTop(columns), lineBottom(columns);
+    for (size_t c = 0; c < columns; ++c) {
+        const double h = e.top[c] < 0 ? 0.0 : heightOf(e.top[c]);
+        barTop[c] = float(h < 0.5 ? R : rowOf(bottom - h));
+        lineTop[c] = float(rowOf(bottom - heightOf(e.high[c]) - 0.5));
+        lineBottom[c] = float(rowOf(bottom - heightOf(e.low[c]) + 0.5));
+    }
+    const float barBottom = float(rowOf(bottom));
+    // The speed colour premultiplied by each alpha; the bars at 75 % under the line at 100 %.
+    const QColor speed = QColor::fromRgba(kSpeedColor);
+    std::array<quint32, 256> shade{};
+    for (int a = 0; a < 256; ++a)
+        shade[size_t(a)] = qRgba(speed.red() * a / 255, speed.green() * a / 255, speed.blue() * a / 255, a);
+    // Rows above the highest ink are left out.
+    float highest = float(R);
+    for (size_t c = 0; c < columns; ++c) highest = std::min({highest, lineTop[c], barTop[c]});
+    const int first = std::clamp(int(highest), 0, R - 1);
+    QImage strip(C, R - first, QImage::Format_ARGB32_Premultiplied);
+    const auto cover = [](float row, float from, float to) { return std::clamp(std::min(row + 1, to) - std::max(row, from), 0.0f, 1.0f); };
+    for (int r = first; r < R; ++r) {
+        auto* out = reinterpret_cast<quint32*>(strip.scanLine(r - first));
+        const auto row = float(r);
+        for (size_t c = 0; c < columns; ++c) {
+            const float l = cover(row, lineTop[c], lineBottom[c]);
+            const float b = cover(row, barTop[c], barBottom);
+            const float a = l + 0.75f * b * (1 - l);
+            out[c] = shade[size_t(a * 255.0f + 0.5f)];
+        }
+    }
+    strip.setDevicePixelRatio(dpr);
+    p.drawImage(QPointF(plot.left(), plot.top() + (first - 1) / dpr), strip);
 }
 
 void SnippingVelocityPainter::drawYAxisLabels(QPainter& p, const QRectF& plot, double vmax, const QColor& ink) const {
@@ -196,6 +303,7 @@ SnippingTimelineChart::SnippingTimelineChart(QWidget* parent) : KvWidget(parent)
 void SnippingTimelineChart::setPoints(SharedGpsPoints points) {
     if (points == points_) return;
     points_ = std::move(points);
+    envelope_ = {};
     layerValid_ = false;
     update();
 }
@@ -355,9 +463,14 @@ const QPixmap& SnippingTimelineChart::chartLayer() {
     layer_ = QPixmap(size * dpr);
     layer_.setDevicePixelRatio(dpr);
     layer_.fill(Qt::transparent);
+    if (points_) {
+        const int columns = SnippingVelocityPainter::plotColumns(G::plotWidth(size.width()), dpr);
+        if (envelope_.columns() != columns || envelope_.count != int64_t(points_->size()))
+            envelope_ = SnippingSpeedEnvelope::build(*points_, columns);
+    }
     QPainter p(&layer_);
     p.setRenderHint(QPainter::Antialiasing);
-    SnippingVelocityPainter(points_.get(), tokens().isDark(), marker_).paintShapes(p, QSizeF(size));
+    SnippingVelocityPainter(points_.get(), tokens().isDark(), marker_).withEnvelope(&envelope_).paintShapes(p, QSizeF(size));
     layerValid_ = true;
     return layer_;
 }
@@ -380,7 +493,7 @@ void SnippingTimelineChart::paintEvent(QPaintEvent*) {
     // painted each time.
     p.drawPixmap(a.topLeft(), chartLayer());
     p.translate(a.topLeft());
-    SnippingVelocityPainter(points_.get(), dark, marker_, speedUnit_).paintLabels(p, a.size(), t);
+    SnippingVelocityPainter(points_.get(), dark, marker_, speedUnit_).withEnvelope(&envelope_).paintLabels(p, a.size(), t);
     p.translate(-a.topLeft());
     paintBands(p, a);
     p.restore();

@@ -15,6 +15,21 @@
 
 namespace kv {
 
+// The speed trace reduced to the plot's pixel columns, for lists with more points than columns.
+// The line through every point is a function of x, so its extent over a column is that of its
+// points inside and of its two crossings of the column's edges. Point i of n lies at
+// columns * i / (n - 1); the right edge belongs to the last column.
+struct SnippingSpeedEnvelope {
+    // Lowest and highest speed of the line over each column.
+    std::vector<double> low, high;
+    // Highest speed of a point in each column (the bars); -1 for a column without one.
+    std::vector<double> top;
+    double vmax = 0;
+    int64_t count = 0;
+    int columns() const { return int(low.size()); }
+    static SnippingSpeedEnvelope build(const std::vector<GPSDataPoint>& points, int columns);
+};
+
 // Paints the speed bars, grid, axis labels and split marker over a chart area.
 class SnippingVelocityPainter {
 public:
@@ -23,6 +38,14 @@ public:
     SnippingVelocityPainter(const std::vector<GPSDataPoint>* points, bool dark, std::optional<double> splitMarker,
                             SpeedUnit speedUnit = SpeedUnit::ms)
         : points_(points), dark_(dark), marker_(splitMarker), speedUnit_(speedUnit) {}
+    // A prepared envelope of these points (used when its column count fits the plot); without
+    // one, each paint of a long list builds its own.
+    SnippingVelocityPainter& withEnvelope(const SnippingSpeedEnvelope* envelope) {
+        envelope_ = envelope;
+        return *this;
+    }
+    // The pixel columns of a plot of that width on a device of that pixel ratio.
+    static int plotColumns(double plotWidth, qreal dpr);
     // Everything: the shapes, then the labels. Nothing without points or speed.
     void paint(QPainter& p, const QSizeF& size, const KvTokens& tokens) const;
     // Grid, bars, outline and split marker.
@@ -40,7 +63,10 @@ private:
     void drawYAxisLabels(QPainter& p, const QRectF& plot, double vmax, const QColor& ink) const;
     void drawXAxisLabels(QPainter& p, const QRectF& plot, const QColor& ink) const;
     void drawSplitMarker(QPainter& p, const QRectF& plot) const;
+    void drawEnvelope(QPainter& p, const QRectF& plot, double vmax, const SnippingSpeedEnvelope& e) const;
+    double vmax() const;
     const std::vector<GPSDataPoint>* points_;
+    const SnippingSpeedEnvelope* envelope_ = nullptr;
     bool dark_;
     std::optional<double> marker_;
     SpeedUnit speedUnit_;
@@ -100,6 +126,9 @@ private:
     SpeedUnit speedUnit_ = SpeedUnit::ms;
     QPixmap layer_;
     bool layerValid_ = false;
+    // The envelope of points_ at the layer's column count, kept across marker and theme changes;
+    // emptied with new points.
+    SnippingSpeedEnvelope envelope_;
     // The press being followed.
     std::optional<QPointF> pressAt_;
     Hit pressHit_;
