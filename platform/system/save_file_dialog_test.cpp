@@ -62,7 +62,8 @@ TEST(SaveFileDialogTest, OffersTheTypeOfTheSuggestedFile) {
         EXPECT_TRUE(shown->testOption(QFileDialog::DontUseNativeDialog));
         EXPECT_EQ(shown->nameFilters(), QStringList{QString::fromLatin1(c.filter)});
         EXPECT_EQ(shown->selectedNameFilter(), QString::fromLatin1(c.filter));
-        static_cast<QDialog*>(shown)->reject();
+        // Cancelled once the wait has begun.
+        QTimer::singleShot(10, shown, [shown] { static_cast<QDialog*>(shown)->reject(); });
         EXPECT_EQ(test::runTask(std::move(chosen)), std::nullopt);
     }
 }
