@@ -145,6 +145,22 @@ TEST_F(LoadPageTest, ThePanelsOnTheBackend) {
     EXPECT_EQ(chart->selectedPlayerId(), q(bob));
     ASSERT_EQ(chart->shown(), LoadProgressionChart::Shown::chart);
     EXPECT_EQ(chart->statTexts(), (QStringList{"Acute Load", "800 m", "up 0.0% over 28 days", "Chronic Load", "200 m", "up 0.0% over 28 days"}));
+    // The HMLD axis, its labels and the loads follow the distance unit.
+    struct UnitCase {
+        DistanceUnit unit;
+        const char *title, *label, *acute, *tip;
+    };
+    for (const UnitCase& u : {UnitCase{DistanceUnit::kilometers, "HMLD (km)", "1.00", "0.80 km", "Acute: 0.80 km"},
+                              UnitCase{DistanceUnit::meters, "HMLD (m)", "1000", "800 m", "Acute: 800 m"}}) {
+        test::runTask(c->notifier(distanceUnitProvider).set(u.unit));
+        test::settle(2);
+        ASSERT_NE(chart->chart(), nullptr);
+        const KvLineChartSpec& spec = chart->chart()->spec();
+        EXPECT_EQ(spec.yTitle, QLatin1String(u.title));
+        EXPECT_EQ(spec.yLabel(1000), QLatin1String(u.label));
+        EXPECT_EQ(spec.tooltip(0, 0).section(QLatin1Char('\n'), 0, 0), QLatin1String(u.tip));
+        EXPECT_EQ(chart->statTexts().value(1), QLatin1String(u.acute));
+    }
     // Ann: her three sessions, then today; 7d narrows to one session and today; a metric switch
     // draws HIE from the points held.
     chart->selectPlayer(0);

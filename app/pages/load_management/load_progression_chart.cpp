@@ -6,6 +6,7 @@
 #include "app/components/kv_label.h"
 #include "app/components/kv_line_chart.h"
 #include "app/components/return_to_play/rtp_parts.h"
+#include "app/config/metric_catalog.h"
 #include "app/design_system/adaptive_window.h"
 #include "app/pages/load_management/chart_sizing.h"
 #include "app/pages/load_management/squad_panel_parts.h"
@@ -46,6 +47,9 @@ LoadProgressionChart::LoadProgressionChart(ProviderContainer& container, QWidget
     const QPointer<LoadProgressionChart> self(this);
     rosterWatch_ = container_.listen(coachPlayersProvider, [self](const auto&) {
         if (self) self->showRoster();
+    });
+    unitWatch_ = container_.listen(distanceUnitProvider, [self](const auto&) {
+        if (self && self->shown_ == Shown::chart) self->drawChart();
     });
     showRoster();
 }
@@ -233,15 +237,22 @@ void LoadProgressionChart::drawChart() {
     spec.minY = 0;
     spec.maxY = top > 0 ? 1.2 * top : 100;
     spec.yInterval = spec.maxY / 5;
-    spec.yLabel = [](double v) { return QString::number(int64_t(v)); };
-    spec.yTitle = hmld ? QStringLiteral("HMLD (meters)") : QStringLiteral("HIE");
+    // HMLD loads are distances, in the display unit; HIE loads are counts.
+    const MetricColumnDef* hmldDef = &metricDef(QStringLiteral("hmld_distance_m"));
+    const MetricUnits units{.distance = container_.read(distanceUnitProvider)};
+    const auto loadText = [hmld, hmldDef, units](double v, bool withUnit) {
+        if (!hmld) return withUnit ? toStringAsFixed(v, 0) : QString::number(int64_t(v));
+        return withUnit ? metricText(*hmldDef, v, units, wholeMetres(*hmldDef)) : metricFigure(*hmldDef, v, units, wholeMetres(*hmldDef));
+    };
+    spec.yLabel = [loadText](double v) { return loadText(v, false); };
+    spec.yTitle = hmld ? hmldDef->label + QStringLiteral(" (") + metricUnit(*hmldDef, units) + QLatin1Char(')') : QStringLiteral("HIE");
     spec.xTitle = QStringLiteral("Date");
     for (int i : labelledIndices(n)) spec.xLabels.emplace_back(i, formatDate(points_[size_t(i)].date, DateForm::shortWithoutYear));
     const std::vector<LoadDataPoint> pts = points_;
-    spec.tooltip = [pts, acute, chronic](int series, int i) {
+    spec.tooltip = [pts, acute, chronic, loadText](int series, int i) {
         if (i < 0 || i >= int(pts.size())) return QString();
         const double v = series == 0 ? acute(pts[size_t(i)]) : chronic(pts[size_t(i)]);
-        return (series == 0 ? QStringLiteral("Acute") : QStringLiteral("Chronic")) + QStringLiteral(": ") + toStringAsFixed(v, 0) +
+        return (series == 0 ? QStringLiteral("Acute") : QStringLiteral("Chronic")) + QStringLiteral(": ") + loadText(v, true) +
                QLatin1Char('\n') + formatDate(pts[size_t(i)].date, DateForm::shortForm);
     };
     chart_ = new KvLineChart(contentWidget_);
@@ -269,9 +280,7 @@ void LoadProgressionChart::drawChart() {
         box->keepReadable(l, KvColor::inkMuted);
         v->addWidget(l);
         auto* line = new QHBoxLayout;
-        // HMLD loads are distances, in the display unit; HIE loads are counts.
-        const QString value = hmld ? formatDistanceWithUnit(container_.read(distanceUnitProvider), latest)
-                                   : QString::number(std::llround(latest));
+        const QString value = hmld ? loadText(latest, true) : QString::number(std::llround(latest));
         auto* val = new KvLabel(value, KvTheme::sansStyle({.fontSize = 20, .fontWeight = 700}), tone, box);
         box->keepReadable(val, tone);
         line->addWidget(val);

@@ -64,6 +64,7 @@ private:
     ProviderContainer& container_;
     ProviderSubscription rosterWatch_;
     ProviderSubscription pointsWatch_;
+    ProviderSubscription unitWatch_;
     std::vector<PlayerModel> players_;
     std::optional<QString> selectedId_;
     std::optional<QSet<QString>> shownIds_;

@@ -406,7 +406,7 @@ TEST_F(SessionDetailsPageTest, OneSessionsFiguresAreWorkedOutOnceAndShownAlike) 
     QStringList boards;
     for (auto* card : analytics->leaderboardCards()) boards << card->title() + "=" + card->averageText();
     EXPECT_TRUE(boards.contains("DISTANCE=AVG · 3000 m")) << boards.join('|').toStdString();
-    EXPECT_TRUE(boards.contains("LOAD SCORE=AVG · 30.0")) << boards.join('|').toStdString();
+    EXPECT_TRUE(boards.contains("LOAD SCORE=AVG · 30.0 AU")) << boards.join('|').toStdString();
     QStringList summary;
     for (auto* item : analytics->summaryItems()) summary << item->label() + "=" + item->value();
     EXPECT_TRUE(summary.contains("AVG LOAD SCORE=30.0 AU")) << summary.join('|').toStdString();

@@ -291,7 +291,7 @@ TEST_F(TeamAnalyticsSectionTest, ShowsTeamFiguresComparisonLeaderboardsAndTable)
     EXPECT_EQ(analyticsCard(section, "DISTANCE")->averageText(), "AVG · 4500 m");
     EXPECT_EQ(analyticsEntries(analyticsCard(section, "SPEED")), QStringList({"CARA COLE=32.4 km/h", "ANN ARCHER=28.8 km/h", "BEN BAKER=25.2 km/h"}));
     EXPECT_EQ(analyticsCard(section, "SPEED")->averageText(), "AVG · 27.0 km/h");
-    EXPECT_EQ(analyticsEntries(analyticsCard(section, "LOAD SCORE")), QStringList({"ANN ARCHER=60.0", "BEN BAKER=45.5", "CARA COLE=0.0"}));
+    EXPECT_EQ(analyticsEntries(analyticsCard(section, "LOAD SCORE")), QStringList({"ANN ARCHER=60.0 AU", "BEN BAKER=45.5 AU", "CARA COLE=0.0 AU"}));
     EXPECT_EQ(analyticsCard(section, "SPRINTS")->averageText(), "AVG · 2"); // 2.75 without its fraction
     EXPECT_EQ(analyticsCard(section, "HIE")->averageText(), "AVG · 6");     // 26 over four players
     auto* ann = analyticsCard(section, "DISTANCE")->items()[1];
@@ -390,6 +390,28 @@ TEST_F(TeamAnalyticsSectionTest, ShowsTeamFiguresComparisonLeaderboardsAndTable)
     test::settle(2);
     EXPECT_EQ(section->shown(), MacOSTeamAnalyticsSection::Shown::content);
     EXPECT_TRUE(section->isTableCollapsed()); // the table's own flag survives
+}
+
+TEST_F(TeamAnalyticsSectionTest, FiguresCarryTheirUnitInEitherDistanceUnit) {
+    struct Case {
+        DistanceUnit unit;
+        const char* distanceUnitLine;
+    };
+    const Case cases[] = {{DistanceUnit::meters, "(m)"}, {DistanceUnit::kilometers, "(km)"}};
+    open(sessionA);
+    ASSERT_TRUE(showsContent());
+    for (const Case& k : cases) {
+        c->notifier(distanceUnitProvider).set(k.unit);
+        test::settle(4);
+        ASSERT_NE(analyticsCard(section, "LOAD SCORE"), nullptr);
+        EXPECT_EQ(analyticsEntries(analyticsCard(section, "LOAD SCORE")).first(), "ANN ARCHER=60.0 AU");
+        EXPECT_EQ(analyticsCard(section, "LOAD SCORE")->averageText(), "AVG · 33.9 AU");
+        // Every distance column of the table follows the distance unit.
+        const QStringList heads = section->metricsTable()->headers();
+        for (const char* label : {"Total Distance", "HSR Distance", "Sprint Distance"})
+            EXPECT_TRUE(heads.contains(QString::fromLatin1(label) + QStringLiteral("\n") + QString::fromLatin1(k.distanceUnitLine)))
+                << label << " " << heads.join("|").toStdString();
+    }
 }
 
 TEST_F(TeamAnalyticsSectionTest, ASegmentChoiceRecomputesTheRowsFromTheCachedPoints) {

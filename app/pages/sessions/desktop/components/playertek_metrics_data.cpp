@@ -12,15 +12,13 @@ namespace kv {
 
 namespace {
 
-const QString kTotalDistance = QStringLiteral("total_distance_m");
-const QString kMaxSpeed = QStringLiteral("max_speed_ms");
-
 bool metricsIsDrillRow(const SessionDataModel& r) { return r.full_or_drill && *r.full_or_drill == QStringLiteral("DRILL"); }
 
-QString metricsUnitLabel(const MetricColumnDef& c, DistanceUnit d, SpeedUnit s) {
-    if (c.key == kTotalDistance) return label(d);
-    if (c.key == kMaxSpeed) return label(s);
-    return c.unit;
+// The catalogue column of the key when it holds a distance or a speed in its stored unit (so that
+// it follows the display units, whatever unit the shown column reads in), else the column itself.
+const MetricColumnDef& metricsUnitColumn(const MetricColumnDef& c) {
+    const MetricColumnPtr stored = metricColumnForKey(c.key);
+    return stored && stored->dimension != MetricDimension::plain ? *stored : c;
 }
 
 } // namespace
@@ -68,7 +66,7 @@ QString formatMetricCell(const MetricColumnDef& column, const SessionDataModel& 
 }
 
 QString computeHighlightValue(const HighlightMetricDef& highlight, const std::vector<SessionDataModel>& rows,
-                              const std::map<QString, QString>& playerNames, const MetricColumns& columns) {
+                              const std::map<QString, QString>& playerNames, const MetricColumns& columns, MetricUnits units) {
     MetricColumnDef own{highlight.key, highlight.label, QString(), nullptr, nullptr};
     const MetricColumnDef* column = &own;
     for (const MetricColumnPtr& c : columns)
@@ -76,6 +74,7 @@ QString computeHighlightValue(const HighlightMetricDef& highlight, const std::ve
             column = c.get();
             break;
         }
+    column = &metricsUnitColumn(*column);
     double sum = 0, best = 0;
     int count = 0;
     QString leader;
@@ -91,13 +90,15 @@ QString computeHighlightValue(const HighlightMetricDef& highlight, const std::ve
         ++count;
     }
     if (!count) return QStringLiteral("—");
-    switch (highlight.aggregation) {
-    case MetricAggregation::leader: return leader;
-    case MetricAggregation::max: return toStringAsFixed(best, 1);
-    case MetricAggregation::avg: return toStringAsFixed(sum / count, 1);
-    case MetricAggregation::sum: return sum >= 1000 ? toStringAsFixed(sum / 1000, 1) + QLatin1Char('k') : toStringAsFixed(sum, 0);
-    }
-    return QStringLiteral("—");
+    if (highlight.aggregation == MetricAggregation::leader) return leader;
+    const double figure = highlight.aggregation == MetricAggregation::max   ? best
+                          : highlight.aggregation == MetricAggregation::avg ? sum / count
+                                                                            : sum;
+    if (column->dimension != MetricDimension::plain) return metricText(*column, figure, units, wholeMetres(*column));
+    QString text;
+    if (highlight.aggregation != MetricAggregation::sum) text = toStringAsFixed(figure, 1);
+    else text = sum >= 1000 ? toStringAsFixed(sum / 1000, 1) + QLatin1Char('k') : toStringAsFixed(sum, 0);
+    return column->unit.isEmpty() ? text : text + QLatin1Char(' ') + column->unit;
 }
 
 std::vector<int> sortedRowOrder(const std::vector<std::optional<double>>& values, bool ascending) {
@@ -124,7 +125,7 @@ PlayertekMetricsTexts::PlayertekMetricsTexts(const MetricColumns& columns, const
     for (const MetricColumnPtr& c : columns) {
         QString head = c->label;
         head.replace(QStringLiteral("2m/s"), speedText);
-        const QString unit = metricsUnitLabel(*c, distanceUnit, speedUnit);
+        const QString unit = metricUnit(metricsUnitColumn(*c), {distanceUnit, speedUnit});
         heads_.push_back(head);
         units_.push_back(unit.isEmpty() ? QString() : QLatin1Char('(') + unit + QLatin1Char(')'));
         plain_.push_back(c->label);
@@ -140,10 +141,10 @@ PlayertekMetricsTexts::PlayertekMetricsTexts(const MetricColumns& columns, const
         ids_.push_back(r.player_id);
         for (const MetricColumnPtr& c : columns) {
             values_.push_back(extractMetricValue(*c, r));
-            if (c->key == kTotalDistance || c->key == kMaxSpeed) {
-                // The user's units, with the catalogue's decimals for them.
-                const std::optional<double> v = resolveColumnValue(*c, r, distanceUnit, speedUnit);
-                cells_.push_back(v ? resolveColumnFormat(*c, distanceUnit, *v) : QStringLiteral("—"));
+            if (const MetricColumnDef& stored = metricsUnitColumn(*c); stored.dimension != MetricDimension::plain) {
+                // The display units, with the catalogue's decimals for them (whole metres).
+                const std::optional<double> v = extractMetricValue(stored, r);
+                cells_.push_back(v ? metricFigure(stored, *v, {distanceUnit, speedUnit}, wholeMetres(stored)) : QStringLiteral("—"));
             } else {
                 const std::optional<double>& v = values_.back();
                 cells_.push_back(!v ? QStringLiteral("—") : c->formatValue ? c->formatValue(*v) : toStringAsFixed(*v, 1));

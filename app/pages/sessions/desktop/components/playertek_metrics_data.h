@@ -44,9 +44,10 @@ std::vector<SessionDataModel> segmentRows(const QString& segment, const std::vec
 std::optional<double> extractMetricValue(const MetricColumnDef& column, const SessionDataModel& row);
 // "—" without a value; else the column's formatter, else one fraction digit.
 QString formatMetricCell(const MetricColumnDef& column, const SessionDataModel& row);
-// A highlight card's figure over the rows, in the stored units.
+// A highlight card's figure over the rows: distances and speeds in the display units with their
+// unit, other figures in the stored unit.
 QString computeHighlightValue(const HighlightMetricDef& highlight, const std::vector<SessionDataModel>& rows,
-                              const std::map<QString, QString>& playerNames, const MetricColumns& columns);
+                              const std::map<QString, QString>& playerNames, const MetricColumns& columns, MetricUnits units = {});
 // Row positions ordered by their values: a missing value is the smallest (first ascending, last
 // descending); equal values keep their order.
 std::vector<int> sortedRowOrder(const std::vector<std::optional<double>>& values, bool ascending);

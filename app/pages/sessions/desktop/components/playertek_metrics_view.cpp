@@ -406,7 +406,7 @@ QWidget* PlayertekMetricsView::buildHighlights(const std::vector<SessionDataMode
     MetricColumns candidates = input_.columns;
     candidates.insert(candidates.end(), input_.allColumns.begin(), input_.allColumns.end());
     for (const HighlightMetricDef& m : input_.highlightMetrics)
-        h->addWidget(new MetricsHighlightCard(m, computeHighlightValue(m, rows, input_.playerNames, candidates), host), 1);
+        h->addWidget(new MetricsHighlightCard(m, computeHighlightValue(m, rows, input_.playerNames, candidates, {input_.distanceUnit, input_.speedUnit}), host), 1);
     return host;
 }
 

@@ -101,6 +101,55 @@ TEST(PlayertekMetricsDataTest, SegmentsHighlightsAndCells) {
     EXPECT_EQ(formatMetricCell(bare, r), "4.0");
 }
 
+TEST(PlayertekMetricsDataTest, DistancesAndSpeedsFollowTheDisplayUnits) {
+    SessionDataModel ann = metricsRow("p-ann", 40000), ben = metricsRow("p-ben", 25500);
+    ann.hsr_distance_m = 3000.4;
+    ben.hsr_distance_m = 2599.6;
+    ann.sprint_distance_m = 800;
+    ann.max_speed_ms = 8.04;
+    ben.max_speed_ms = 7.0;
+    const std::vector<SessionDataModel> rows = {ann, ben};
+    // The vendor view's distance column reads kilometres; it follows the display unit all the same.
+    const MetricColumns columns = {metricColumnForKey("total_distance_m"), metricColumnForKey("hsr_distance_m"),
+                                   metricColumnForKey("sprint_distance_m"), metricColumnForKey("max_speed_ms"), playertekColumns().front()};
+    const auto highlight = [&](const char* key, MetricAggregation a, MetricUnits units) {
+        return computeHighlightValue({QString::fromLatin1(key), QString(), MaterialIcon{}, a}, rows, kMetricsNames, columns, units);
+    };
+    struct Case {
+        MetricUnits units;
+        QStringList unitLines, annCells, highlights;
+    };
+    const Case cases[] = {
+        {{DistanceUnit::meters, SpeedUnit::ms},
+         {"(m)", "(m)", "(m)", "(m/s)", "(m)"},
+         {"40000", "3000", "800", "8.0", "40000"},
+         {"65500 m", "5600 m", "8.0 m/s", "Ann Archer"}},
+        {{DistanceUnit::kilometers, SpeedUnit::kmh},
+         {"(km)", "(km)", "(km)", "(km/h)", "(km)"},
+         {"40.00", "3.00", "0.80", "28.9", "40.00"},
+         {"65.50 km", "5.60 km", "28.9 km/h", "Ann Archer"}},
+    };
+    for (const Case& c : cases) {
+        const PlayertekMetricsTexts texts(columns, rows, kMetricsNames, c.units.distance, c.units.speed);
+        QStringList unitLines, annCells;
+        for (int i = 0; i < texts.columnCount(); ++i) {
+            unitLines << texts.unit(i);
+            annCells << texts.cell(0, i);
+        }
+        EXPECT_EQ(unitLines, c.unitLines);
+        EXPECT_EQ(annCells, c.annCells);
+        EXPECT_EQ(QStringList({highlight("total_distance_m", MetricAggregation::sum, c.units),
+                               highlight("hsr_distance_m", MetricAggregation::sum, c.units),
+                               highlight("max_speed_ms", MetricAggregation::max, c.units),
+                               highlight("hsr_distance_m", MetricAggregation::leader, c.units)}),
+                  c.highlights);
+    }
+    // A figure of a plain metric keeps its unit.
+    ann.load_score = 6;
+    EXPECT_EQ(computeHighlightValue({"load_score", QString(), MaterialIcon{}, MetricAggregation::avg}, {ann}, kMetricsNames, allMetricColumns()),
+              "6.0 AU");
+}
+
 class PlayertekMetricsViewTest : public ::testing::Test {
 protected:
     void SetUp() override { window = std::make_unique<test::Window>(1400, 900); }
