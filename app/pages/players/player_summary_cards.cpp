@@ -316,6 +316,12 @@ void PlayerComparisonCard::refresh() {
     updateGeometry();
 }
 
+// A card built before it was placed (warm holders: nothing refreshes it later) shows once placed.
+bool PlayerComparisonCard::event(QEvent* e) {
+    if (e->type() == QEvent::ParentChange && shown_ && parentWidget()) setVisible(true);
+    return KvWidget::event(e);
+}
+
 void PlayerComparisonCard::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);

@@ -71,6 +71,7 @@ public:
     KvFilterChip* chip(const QString& label) const;
 
 protected:
+    bool event(QEvent* e) override;
     void paintEvent(QPaintEvent*) override;
 
 private:
