@@ -148,8 +148,12 @@ TEST(TeamCard, ACutNameShowsWhollyAsItsTooltip) {
         auto* name = card->findChild<KvLabel*>(QStringLiteral("teamName"));
         ASSERT_NE(name, nullptr);
         QToolTip::hideText();
-        QHelpEvent help(QEvent::ToolTip, name->rect().center(), name->mapToGlobal(name->rect().center()));
-        QCoreApplication::sendEvent(name, &help);
+        // As the pointer does: to the widget under it that takes mouse events, then up its parents.
+        const QPoint global = name->mapToGlobal(name->rect().center());
+        QWidget* under = card->window()->childAt(card->window()->mapFromGlobal(global));
+        ASSERT_NE(under, nullptr);
+        QHelpEvent help(QEvent::ToolTip, under->mapFromGlobal(global), global);
+        QCoreApplication::sendEvent(under, &help);
         const bool cut = width < 400;
         EXPECT_EQ(name->isCut(), cut);
         EXPECT_EQ(QToolTip::isVisible() ? QToolTip::text() : QString(), cut ? *team.name : QString());

@@ -117,6 +117,18 @@ bool KvLabel::event(QEvent* e) {
     return KvWidget::event(e);
 }
 
+bool KvLabel::showCutTextAt(QWidget* within, const QHelpEvent& e) {
+    if (!within) return false;
+    for (KvLabel* l : within->findChildren<KvLabel*>()) {
+        if (!l->isVisibleTo(within) || !l->toolTip().isEmpty()) continue;
+        const QPoint at = l->mapFromGlobal(e.globalPos());
+        if (!l->rect().contains(at) || !l->isCut()) continue;
+        QToolTip::showText(e.globalPos(), l->text_, l, l->rect());
+        return true;
+    }
+    return false;
+}
+
 void KvLabel::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);

@@ -5,6 +5,8 @@
 
 #include <optional>
 
+class QHelpEvent;
+
 namespace kv {
 
 // A text in a design-system style whose colour is a token (so it follows the theme), or fixed.
@@ -37,6 +39,10 @@ public:
     // Whether the text is cut with an ellipsis at the current size; a cut label shows its whole
     // text as its tooltip (unless it has one of its own).
     bool isCut() const;
+    // For a widget whose labels let mouse events through (so tooltip requests reach the widget,
+    // not them): shows the whole text of the cut label of `within` under the event's point.
+    // True when it showed one.
+    static bool showCutTextAt(QWidget* within, const QHelpEvent& e);
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -6,6 +6,7 @@
 #include "app/theme/kv/kv_theme.h"
 
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -194,6 +195,12 @@ TeamCard::TeamCard(const TeamModel& team, bool tappable, QWidget* parent)
     }
     for (auto* child : content_->findChildren<QWidget*>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
     setFixedHeight(content_->sizeHint().height());
+}
+
+bool TeamCard::event(QEvent* e) {
+    // The card's texts let the pointer through to the card, so the card shows a cut one's whole text.
+    if (e->type() == QEvent::ToolTip && toolTip().isEmpty() && KvLabel::showCutTextAt(content_, *static_cast<QHelpEvent*>(e))) return true;
+    return KvWidget::event(e);
 }
 
 void TeamCard::themeChanged() {

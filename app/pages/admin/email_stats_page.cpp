@@ -1,5 +1,4 @@
 #include "app/pages/admin/email_stats_page.h"
-#include "app/utils/date_text.h"
 
 #include "app/components/adaptive_app_bar.h"
 #include "app/components/kv_filter_chip.h"
@@ -26,6 +25,7 @@
 #include <QPainter>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace kv {
 
@@ -154,9 +154,18 @@ void EmailRecentModel::setRows(std::vector<EmailMessageSummary> rows) {
 
 QSize EmailRecentDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const { return {option.rect.width(), kRowHeight}; }
 
-QRect EmailRecentDelegate::markRect(const QRect& item, int which) {
-    const int right = item.right() - 14 - 96; // the time's column
-    return QRect(right - (2 - which) * 26, item.top() + (kRowHeight - 8) / 2 - 10, 20, 20);
+QString EmailRecentDelegate::timeText(const EmailMessageSummary& m) {
+    return m.createdAt ? formatDatePattern(m.createdAt->toLocal(), u"d MMM HH:mm") : QStringLiteral("—");
+}
+
+EmailRecentDelegate::RowParts EmailRecentDelegate::partsOf(const QRect& item, const QString& time) {
+    RowParts parts;
+    const int height = kRowHeight - 8;
+    const double width = std::ceil(KvText::measure(KvTheme::monoStyle({.fontSize = 11}), time).width());
+    parts.time = QRectF(item.right() - 14 - width, item.top(), width, height);
+    const int right = int(std::floor(parts.time.left())) - 12;
+    for (int which = 0; which < 2; ++which) parts.marks[which] = QRect(right - (2 - which) * 26 + 6, item.top() + height / 2 - 10, 20, 20);
+    return parts;
 }
 
 void EmailRecentDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -171,21 +180,21 @@ void EmailRecentDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     p->fillRect(QRectF(card.left() + 14, card.center().y() - 4, 8, 8), status);
 
     const TextStyle mono = KvTheme::monoStyle({.fontSize = 11});
-    const QRectF time(card.right() - 14 - 90, card.top(), 90, card.height());
-    KvText::draw(*p, time, mono.copyWith({.color = t.readable(t.inkMuted, t.surface)}),
-                 m.createdAt ? formatDateTime(*m.createdAt, DateForm::shortForm) : QStringLiteral("—"),
+    const QString timeText = EmailRecentDelegate::timeText(m);
+    const RowParts parts = partsOf(option.rect, timeText);
+    KvText::draw(*p, parts.time, mono.copyWith({.color = t.readable(t.inkMuted, t.surface)}), timeText,
                  {.alignment = Qt::AlignRight | Qt::AlignVCenter});
     const TextStyle markStyle = KvTheme::monoStyle({.fontSize = 10, .fontWeight = 700, .height = 1.0});
     for (int which = 0; which < 2; ++which) {
         const bool lit = which == 0 ? m.wasOpened() : m.wasClicked();
-        const QRect r = markRect(option.rect, which);
+        const QRect r = parts.marks[which];
         KvPaint::box(*p, QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5), 4, lit ? withOpacity(t.accent, 0.12) : QColor(Qt::transparent),
                      lit ? t.accent : t.line);
         const QColor ink = lit ? t.readable(t.accent, mixColor(t.surface, t.accent, 0.12)) : t.readable(t.inkSubtle, t.surface, 3.0);
         KvText::draw(*p, r, markStyle.copyWith({.color = ink}), which == 0 ? QStringLiteral("O") : QStringLiteral("C"),
                      {.alignment = Qt::AlignCenter});
     }
-    int right = markRect(option.rect, 0).left() - 12;
+    int right = parts.marks[0].left() - 12;
     if (wide_) {
         const QSizeF s = KvText::measure(mono, m.status);
         const QRectF r(right - s.width(), card.top(), s.width(), card.height());
@@ -202,8 +211,10 @@ void EmailRecentDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
 }
 
 bool EmailRecentDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option, const QModelIndex& index) {
+    const auto* model = static_cast<const EmailRecentModel*>(index.model());
+    const RowParts parts = partsOf(option.rect, timeText(model->row(index.row())));
     for (int which = 0; which < 2; ++which) {
-        if (markRect(option.rect, which).contains(event->pos())) {
+        if (parts.marks[which].contains(event->pos())) {
             QToolTip::showText(event->globalPos(), which == 0 ? QStringLiteral("Opened") : QStringLiteral("Clicked"), view);
             return true;
         }

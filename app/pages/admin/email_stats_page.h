@@ -51,8 +51,14 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option, const QModelIndex& index) override;
-    // The "O" and "C" marks of a row.
-    static QRect markRect(const QRect& item, int which);
+    // A row's creation time, "d MMM HH:mm" in local time, or "—".
+    static QString timeText(const EmailMessageSummary& m);
+    // The time at the row's end, as wide as its text, and the "O" and "C" marks before it.
+    struct RowParts {
+        QRectF time;
+        QRect marks[2];
+    };
+    static RowParts partsOf(const QRect& item, const QString& time);
 
 private:
     QWidget* view_;

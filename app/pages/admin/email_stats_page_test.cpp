@@ -10,6 +10,9 @@
 #include "app/providers/admin/email_stats_provider.h"
 #include "app/services/service_test_support.h"
 #include "app/pages/admin/admin_page_test_support.h"
+#include "app/design_system/kv_text.h"
+#include "app/theme/kv/kv_theme.h"
+#include "platform/base/date_format.h"
 
 #include <QListView>
 #include <QTest>
@@ -163,6 +166,24 @@ TEST_F(EmailStatsPageTest, NoMailShowsDashesAndTheEmptyList) {
     EXPECT_FALSE(page->recentList()->isVisible());
     EXPECT_TRUE(page->recent()->findChild<QWidget*>(QStringLiteral("emailEmpty")));
     window->snapshots(QStringLiteral("admin_email_empty_1400x900"));
+}
+
+// A recent row's time reads "d MMM HH:mm" and fits its place, clear of the open and click marks.
+TEST_F(EmailStatsPageTest, RecentRowsKeepTheTimeClearOfTheMarks) {
+    mail("account_invitation", "delivered", 1);
+    EmailStatsPage* page = open(1024, 768);
+    ASSERT_EQ(page->recentModel()->rowCount(), 1);
+    const EmailMessageSummary m = page->recentModel()->row(0);
+    ASSERT_TRUE(m.createdAt);
+    const QString time = EmailRecentDelegate::timeText(m);
+    EXPECT_EQ(time, formatDatePattern(m.createdAt->toLocal(), u"d MMM HH:mm"));
+    EXPECT_EQ(EmailRecentDelegate::timeText(EmailMessageSummary{}), QStringLiteral("—"));
+    const QRect item = page->recentList()->visualRect(page->recentModel()->index(0, 0));
+    const EmailRecentDelegate::RowParts parts = EmailRecentDelegate::partsOf(item, time);
+    EXPECT_GE(parts.time.width() + 0.5, KvText::measure(KvTheme::monoStyle({.fontSize = 11}), time).width());
+    EXPECT_LE(parts.time.right(), item.right());
+    EXPECT_LT(parts.marks[0].right(), parts.marks[1].left());
+    EXPECT_LT(parts.marks[1].right(), parts.time.left());
 }
 
 TEST_F(EmailStatsPageTest, EachSectionFailsOnItsOwn) {

@@ -52,7 +52,7 @@ MacOSPodManagementPage::MacOSPodManagementPage(ProviderContainer& container, KvN
     toolbar->setFixedHeight(56);
     auto* th = new QHBoxLayout(toolbar);
     th->setContentsMargins(12, 0, 16, 0);
-    th->setSpacing(10);
+    th->setSpacing(8);
     auto* homeContent = new QWidget();
     auto* hc = new QHBoxLayout(homeContent);
     hc->setContentsMargins(0, 4, 0, 4);
@@ -67,6 +67,7 @@ MacOSPodManagementPage::MacOSPodManagementPage(ProviderContainer& container, KvN
     home->setObjectName(QStringLiteral("pageBack"));
     th->addWidget(home);
     auto* title = new KvLabel(QStringLiteral("Pod Management"), overviewText(macOS_, 3, 600), KvColor::ink, toolbar);
+    title->setObjectName(QStringLiteral("podPageTitle"));
     title->setReadableOn(KvColor::surface);
     th->addWidget(title);
     badge_ = new KvLabel(QString(), KvTheme::sansStyle({.fontSize = 11, .fontWeight = 600}), KvColor::inkMuted, toolbar);
@@ -74,9 +75,12 @@ MacOSPodManagementPage::MacOSPodManagementPage(ProviderContainer& container, KvN
     badge_->setReadableOn(KvColor::surface);
     th->addWidget(badge_);
     th->addStretch(1);
+    // The search field gives way first, so a narrow window keeps the title whole.
     searchInput_ = new KvSearchInput(QString(), QStringLiteral("Search pods..."), 220, KvSearchVariant::compact, toolbar);
+    searchInput_->setMinimumWidth(110);
+    searchInput_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(searchInput_, &KvSearchInput::changed, this, [this](const QString& text) { setSearchQuery(text); });
-    th->addWidget(searchInput_);
+    th->addWidget(searchInput_, 1);
     filterButton_ = new PodMenuButton(overviewFilterIcon(), podOverview::filterLabel(filter_), macOS_, toolbar);
     filterButton_->setObjectName(QStringLiteral("podFilterDropdown"));
     connect(filterButton_, &KvButtonBase::tapped, this, [this] {

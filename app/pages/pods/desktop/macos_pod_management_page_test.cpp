@@ -328,6 +328,36 @@ TEST_F(PodOverviewPageTest, DetailsPanelByWidthAndUnlink) {
     bothSizes(QStringLiteral("pod_overview_error"));
 }
 
+// The page beside the sidebar of a 1024 window: the title is whole and no toolbar control is
+// squeezed below its least width, in both looks.
+TEST_F(PodOverviewPageTest, TheToolbarFitsBesideTheSidebarOfASmallWindow) {
+    seed();
+    for (const bool macOS : {false, true}) {
+        SCOPED_TRACE(macOS);
+        if (macOS) c->overrideWith(useMacOSStylingProvider, Provider<bool>([](Ref&) { return true; }));
+        MacOSPodManagementPage* page = openPage(824, 768);
+        window->window->setFixedSize(824, 768); // the shell does not grow past the screen
+        test::settle(3);
+        ASSERT_EQ(page->width(), 824);
+        auto* title = page->findChild<KvLabel*>(QStringLiteral("podPageTitle"));
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(title->text(), "Pod Management");
+        EXPECT_GE(title->width(), title->sizeHint().width());
+        EXPECT_FALSE(title->isCut());
+        auto* toolbar = page->findChild<QWidget*>(QStringLiteral("podOverviewToolbar"));
+        ASSERT_NE(toolbar, nullptr);
+        for (QWidget* w : toolbar->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (!w->isVisible()) continue;
+            EXPECT_GE(w->width(), std::max(w->minimumWidth(), w->minimumSizeHint().width())) << w->objectName().toStdString();
+        }
+        EXPECT_LT(page->searchInput()->width(), 220);
+        window->window->setFixedSize(1400, 900);
+        test::settle(3);
+        EXPECT_EQ(page->searchInput()->width(), 220);
+        window.reset();
+    }
+}
+
 TEST_F(PodOverviewPageTest, NoPodsYetInTheMacOSLook) {
     c->overrideWith(useMacOSStylingProvider, Provider<bool>([](Ref&) { return true; }));
     keep = c->listen(podProvider, [](const auto&) {});

@@ -227,8 +227,9 @@ QCoro::Task<void> MacOSTeamsPage::confirmDelete(QString teamId) {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self || !failure) co_return;
-    StandardSnackbar::show(self.data(), QStringLiteral("Failed to delete team: ") + friendlyMessage(failure), SnackbarType::error);
+    if (!self) co_return;
+    if (!failure) StandardSnackbarVariants::success(self.data(), QStringLiteral("Team deleted"));
+    else StandardSnackbar::show(self.data(), QStringLiteral("Failed to delete team: ") + friendlyMessage(failure), SnackbarType::error);
 }
 
 } // namespace kv

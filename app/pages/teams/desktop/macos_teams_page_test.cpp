@@ -6,6 +6,7 @@
 #include "app/components/kv_filter_chip.h"
 #include "app/components/kv_form_field.h"
 #include "app/components/kv_label.h"
+#include "app/design_system/standard_snackbar.h"
 #include "app/components/kv_search_input.h"
 #include "app/components/text_controller.h"
 #include "app/pages/sessions/desktop/components/session_row_menu.h"
@@ -139,7 +140,7 @@ TEST_F(TeamsPageTest, RowsOpenTheTeamAndTheirMenusByMouseAndKeyboard) {
     menu->close();
 }
 
-TEST_F(TeamsPageTest, DeleteAsksFirstRemovesTheRowAndReportsAFailedDelete) {
+TEST_F(TeamsPageTest, DeleteAsksFirstRemovesTheRowAndReportsTheOutcome) {
     MacOSTeamsPage* page = openList();
     QTest::mouseClick(viewport(page), Qt::RightButton, {}, rowCenter(page, 1));
     ASSERT_NE(page->openMenu(), nullptr);
@@ -159,6 +160,8 @@ TEST_F(TeamsPageTest, DeleteAsksFirstRemovesTheRowAndReportsAFailedDelete) {
     dialog()->primaryButton()->activate();
     ASSERT_TRUE(test::waitUntil([&] { return teamNames(page->shownTeams()) == QStringList{"Ants"}; }, 10000));
     EXPECT_TRUE(teamGone(teamA));
+    ASSERT_TRUE(test::waitUntil([&] { return snack() == QStringLiteral("Team deleted"); }, 10000)) << snack().toStdString();
+    EXPECT_EQ(SnackbarMessenger::of(window->window.get())->current()->type(), SnackbarType::success);
 
     // The backend goes away: the list stays and the failure, naming the backend, is reported.
     const QString backend = server->baseUrl();
