@@ -62,6 +62,8 @@ public:
     void setPlaybackSpeed(double speed);
     void toggleLoop();
     std::shared_ptr<const std::vector<GPSDataPoint>> allDataPoints();
+    // The thresholds the figures are computed with; none: the defaults.
+    std::optional<MetricThresholds> thresholds() const { return service_ ? service_->thresholds() : std::nullopt; }
     BLESimulationService* service() const { return service_.get(); }
 
 private:

@@ -80,20 +80,27 @@ std::optional<QString> playbackFileDate(const std::vector<GPSDataPoint>* points,
     return formatDatePattern(recorded->toLocal(), u"yyyy-MM-dd");
 }
 
-std::array<PlaybackZone, 4> playbackZones(const LiveMetrics& m) {
-    // The bounds the figures were computed with.
+std::array<PlaybackZone, 4> playbackZones(const LiveMetrics& m, MetricUnits units) {
+    // The bounds the figures were computed with, in the display speed unit.
     const MetricThresholds d = m.thresholds.value_or(MetricThresholds::defaults());
+    const MetricColumnDef& speed = metricDef(QStringLiteral("max_speed_ms"));
+    const QString unit = QLatin1Char(' ') + metricUnit(speed, units) + QLatin1Char(')');
+    const auto limit = [&speed, units](double ms) { return metricFigure(speed, ms, units, 1); };
     const std::array<double, 4> distances = m.zoneDistances();
-    std::array<PlaybackZone, 4> zones{{{QStringLiteral("Walking (<") + toStringAsFixed(d.activityThresholdMs, 1) + QStringLiteral(" m/s)"), distances[0], 0,
-                                        QColor(0x9E, 0x9E, 0x9E)},
-                                       {QStringLiteral("Active (") + toStringAsFixed(d.activityThresholdMs, 1) + QLatin1Char('-') +
-                                            toStringAsFixed(d.hsrThresholdMs, 1) + QStringLiteral(" m/s)"),
+    std::array<PlaybackZone, 4> zones{{{QStringLiteral("Walking (<") + limit(d.activityThresholdMs) + unit, distances[0], 0, QColor(0x9E, 0x9E, 0x9E)},
+                                       {QStringLiteral("Active (") + limit(d.activityThresholdMs) + QLatin1Char('-') + limit(d.hsrThresholdMs) + unit,
                                         distances[1], 0, reportColor::slate},
-                                       {speedBandLabel(QStringLiteral("HSR")) + QStringLiteral(" (") + _ms(d.hsrThresholdMs) + QLatin1Char('-') + _ms(d.sprintThresholdMs) + QStringLiteral(" m/s)"),
+                                       {speedBandLabel(QStringLiteral("HSR")) + QStringLiteral(" (") + limit(d.hsrThresholdMs) + QLatin1Char('-') +
+                                            limit(d.sprintThresholdMs) + unit,
                                         distances[2], 0, reportColor::lightGrey},
-                                       {QStringLiteral("Sprint (>") + _ms(d.sprintThresholdMs) + QStringLiteral(" m/s)"), distances[3], 0, reportColor::red}}};
+                                       {QStringLiteral("Sprint (>") + limit(d.sprintThresholdMs) + unit, distances[3], 0, reportColor::red}}};
     for (PlaybackZone& z : zones) z.share = m.totalDistance > 0 ? z.distance / m.totalDistance : 0;
     return zones;
+}
+
+QString playbackZoneDistance(double metres, MetricUnits units) {
+    const MetricColumnDef& def = metricDef(QStringLiteral("total_distance_m"));
+    return metricText(def, metres, units, wholeMetres(def));
 }
 
 QString playbackDurationText(const LiveMetrics& m) {
@@ -111,10 +118,10 @@ QString playbackIntensityLabel(const LiveMetrics& m) {
     return QStringLiteral("Not Rated");
 }
 
-std::vector<pdf::Node> buildZoneBreakdownTable(const std::array<PlaybackZone, 4>& zones) {
+std::vector<pdf::Node> buildZoneBreakdownTable(const std::array<PlaybackZone, 4>& zones, MetricUnits units) {
     std::vector<pdf::Node> out;
     for (const PlaybackZone& z : zones) {
-        const QString figures = toStringAsFixed(z.distance, 0) + QStringLiteral("m (") + toStringAsFixed(z.share * 100, 1) + QStringLiteral("%)");
+        const QString figures = playbackZoneDistance(z.distance, units) + QStringLiteral(" (") + toStringAsFixed(z.share * 100, 1) + QStringLiteral("%)");
         // The bar is the zone's share of the track's own width.
         out.push_back(pdf::row({pdf::fixed(pdf::text(z.name, reportStyle(8, reportColor::band)), 120),
                                 pdf::flex(pdf::bar(16, reportColor::cardBorder, z.color, z.share)), pdf::fixed(pdf::gap(0, 12), 12),
@@ -162,11 +169,14 @@ pdf::Document::Rendered buildPlaybackReport(const LiveMetrics& m, const Playback
     doc.add(pdf::gap(24));
     doc.add(pdf::text(QStringLiteral("DISTANCE BY SPEED ZONE"), reportStyle(16, reportColor::band, true)));
     doc.add(pdf::gap(12));
-    for (pdf::Node& n : buildZoneBreakdownTable(playbackZones(m))) doc.add(std::move(n));
+    for (pdf::Node& n : buildZoneBreakdownTable(playbackZones(m, units), units)) doc.add(std::move(n));
     doc.add(pdf::gap(24));
-    doc.add(pdf::text(QStringLiteral("DETAILED METRICS"), reportStyle(16, reportColor::band, true)));
+    const QString detailTitle = QStringLiteral("DETAILED METRICS");
+    doc.add(pdf::keepWithNext(pdf::text(detailTitle, reportStyle(16, reportColor::band, true))));
     doc.add(pdf::gap(12));
     pdf::TableContent detail;
+    // The title stands again above the rows carried over to the next page.
+    detail.continued = pdf::column({pdf::text(detailTitle, reportStyle(16, reportColor::band, true)), pdf::gap(12)});
     detail.flex = {1, 1};
     detail.header = {QStringLiteral("Metric"), QStringLiteral("Value")};
     detail.rows = {{QStringLiteral("Total Distance"), playbackText("total_distance_m", m.totalDistance, units)},
@@ -223,10 +233,11 @@ QByteArray buildPlaybackCsv(const std::vector<GPSDataPoint>* points, bool includ
     playbackCsvLine(w, {QStringLiteral("Intensity"), playbackIntensityLabel(m), QString()});
     w.endRecord();
     playbackCsvLine(w, {QStringLiteral("DISTANCE BY ZONE")});
-    playbackCsvLine(w, {QStringLiteral("Zone"), QStringLiteral("Distance (m)"), QStringLiteral("Percentage")});
+    playbackCsvLine(w, {QStringLiteral("Zone"), QStringLiteral("Distance (") + playbackUnit("total_distance_m", units) + QLatin1Char(')'),
+                        QStringLiteral("Percentage")});
     if (m.totalDistance > 0)
-        for (const PlaybackZone& z : playbackZones(m))
-            playbackCsvLine(w, {z.name, toStringAsFixed(z.distance, 0), toStringAsFixed(z.share * 100, 1) + QLatin1Char('%')});
+        for (const PlaybackZone& z : playbackZones(m, units))
+            playbackCsvLine(w, {z.name, playbackFigure("total_distance_m", z.distance, units), toStringAsFixed(z.share * 100, 1) + QLatin1Char('%')});
     w.endRecord();
     if (raw) {
         playbackCsvLine(w, {QStringLiteral("RAW GPS DATA POINTS")});

@@ -34,8 +34,10 @@ struct PlaybackZone {
     QColor color;
 };
 // Walking, active, the HSR band and sprint, in that order (LiveMetrics::zoneDistances): they add
-// up to the total distance.
-std::array<PlaybackZone, 4> playbackZones(const LiveMetrics& metrics);
+// up to the total distance. The names give the speed limits in the display units.
+std::array<PlaybackZone, 4> playbackZones(const LiveMetrics& metrics, MetricUnits units = {});
+// A zone distance as the other distances read: whole metres, or kilometres with 2 decimals.
+QString playbackZoneDistance(double metres, MetricUnits units);
 // "<minutes>m <seconds>s" of the elapsed whole seconds.
 QString playbackDurationText(const LiveMetrics& metrics);
 // The session row's intensity band ("GREEN", "AMBER", "RED"), empty when the row has none.
@@ -45,7 +47,7 @@ QString playbackIntensityBand(const LiveMetrics& metrics);
 QString playbackIntensityLabel(const LiveMetrics& metrics);
 
 // The zone block: per zone its name, a track with the zone's share filled and the figures.
-std::vector<pdf::Node> buildZoneBreakdownTable(const std::array<PlaybackZone, 4>& zones);
+std::vector<pdf::Node> buildZoneBreakdownTable(const std::array<PlaybackZone, 4>& zones, MetricUnits units = {});
 // The report, its figures written as the screen writes them (the metric catalogue in the display
 // units); every page numbered.
 pdf::Document::Rendered buildPlaybackReport(const LiveMetrics& metrics, const PlaybackSubject& subject, const ReportAssets& assets,

@@ -167,9 +167,18 @@ TEST(PlaybackReport, PdfReadsBackAndAFullZoneSpansItsTrack) {
     ASSERT_TRUE(size.hasMatch());
     EXPECT_NEAR(size.captured(1).toDouble(), 595, 1);
     EXPECT_NEAR(size.captured(2).toDouble(), 842, 1);
-    const QString text = pdf::pdfPageTexts(path).join(QLatin1Char('\f'));
+    const QStringList pages = pdf::pdfPageTexts(path);
+    // A page the detail table runs onto carries its title above the header row.
+    int detailPages = 0;
+    for (const QString& page : pages)
+        if (page.contains(QRegularExpression(QStringLiteral("Metric\\s+Value")))) {
+            ++detailPages;
+            EXPECT_TRUE(page.contains(QStringLiteral("DETAILED METRICS"))) << page.toStdString();
+        }
+    EXPECT_GE(detailPages, 1);
+    const QString text = pages.join(QLatin1Char('\f'));
     for (const char* want : {"GPS PLAYBACK REPORT", "Session: Tuesday Replay", "Player: Ann Lee", "Duration: 10m 0s", "0.15 km", "30.6 km/h",
-                             "Low Intensity", "HMLD/MIN", "6.0 m/min", "6.0 m/min HMLD", "DISTANCE BY SPEED ZONE", "150m (100.0%)", "0m (0.0%)", "DETAILED METRICS",
+                             "Low Intensity", "HMLD/MIN", "6.0 m/min", "6.0 m/min HMLD", "DISTANCE BY SPEED ZONE", "0.15 km (100.0%)", "0.00 km (0.0%)", "Sprint (>", " km/h)", "DETAILED METRICS",
                              "Mar 1, 2026 • 9:30 AM"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(want))) << want << "\n" << text.toStdString();
 

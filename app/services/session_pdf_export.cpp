@@ -183,6 +183,8 @@ std::vector<pdf::Node> buildPdfMetricTables(const MetricColumns& metricColumns, 
                                           : QStringLiteral("PLAYER METRICS DETAIL (%1 OF %2)").arg(t + 1).arg(tables);
         out.push_back(pdf::keepWithNext(pdf::text(title, reportStyle(16, reportColor::band, true))));
         out.push_back(pdf::gap(12));
+        // The title stands again above the rows carried over to a later page.
+        content.continued = pdf::column({pdf::text(title, reportStyle(16, reportColor::band, true)), pdf::gap(12)});
         out.push_back(pdf::table(std::move(content), style));
         if (t + 1 < tables) out.push_back(pdf::gap(24));
     }

@@ -115,6 +115,7 @@ TEST(SessionPdfReport, PagedReportReadsBack) {
         EXPECT_TRUE(texts[p].contains(QRegularExpression(QStringLiteral("Mar 1, 2026 • 2:05 PM\\s+Page %1 of %2$").arg(p + 1).arg(pages), QRegularExpression::MultilineOption))) << texts[p].toStdString();
         if (texts[p].contains(line)) {
             EXPECT_TRUE(texts[p].contains(header)) << "page " << p + 1 << " continues a table without its header";
+            EXPECT_TRUE(texts[p].contains(QStringLiteral("PLAYER METRICS DETAIL"))) << "page " << p + 1 << " continues a table without its title";
         }
     }
 

@@ -167,6 +167,34 @@ TEST(WebGPSTrackMap, InputChangesMoveTheMarkerOrReloadOnlyWhenTheyShould) {
     EXPECT_TRUE(map->mapReady());
 }
 
+// The track's colours take the thresholds given with the points; other thresholds colour it anew.
+TEST(WebGPSTrackMap, TrackColoursTakeTheThresholdsGiven) {
+    FakeSurfaces surfaces;
+    MapWindow w;
+    std::vector<GPSDataPoint> pts;
+    const double speeds[] = {0.5, 6.2, 6.2, 1.5, 3.0};
+    for (int i = 0; i < 5; ++i) pts.push_back(mapSample(i, -33.9 + i * 1e-4, 18.4, speeds[i]));
+    const auto track = mapList(pts);
+    const auto categories = [](const MapPage& page) {
+        std::vector<std::string> out;
+        const Json data = Json::parse(page.data.toStdString());
+        for (const Json& f : data["track"]["features"]) out.push_back(f["properties"]["speedCategory"]);
+        return out;
+    };
+    const MetricThresholds session =
+        MetricThresholds::defaults().copyWith({.sprintThresholdMs = 7.0, .hsrThresholdMs = 5.5, .activityThresholdMs = 2.0});
+    auto* map = w.put(new WebGPSTrackMap({.points = track}, surfaces.factory()));
+    auto* s = surfaces.last();
+    kv::test::settleMapPages();
+    ASSERT_EQ(s->loads.size(), 1u);
+    EXPECT_EQ(categories(s->loads[0]), (std::vector<std::string>{"sprint", "active", "hsr"}));
+    s->ready();
+    map->setInputs({.points = track, .thresholds = session});
+    kv::test::settleMapPages();
+    ASSERT_EQ(s->loads.size(), 2u);
+    EXPECT_EQ(categories(s->loads[1]), (std::vector<std::string>{"hsr", "walking", "active"}));
+}
+
 // A theme change gives the loaded page the other style and colours; the track is not built again.
 TEST(WebGPSTrackMap, ThemeChangeRestylesTheLoadedTrack) {
     FakeSurfaces surfaces;

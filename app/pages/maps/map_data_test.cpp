@@ -21,6 +21,13 @@ TEST(GpsTrackData, SpeedCategoriesUseStrictThresholds) {
     const std::vector<std::pair<double, const char*>> rows = {
         {4.01, "sprint"}, {4.0, "hsr"}, {2.01, "hsr"}, {2.0, "active"}, {1.01, "active"}, {1.0, "walking"}, {0.0, "walking"}};
     for (const auto& [v, want] : rows) EXPECT_EQ(GpsTrackData::speedCategoryOf(v), QString::fromLatin1(want)) << v;
+    // A session's thresholds move the limits to its sprint, HSR and activity speeds.
+    const auto session = GpsTrackData::TrackSpeedLimits::of(
+        MetricThresholds::defaults().copyWith({.sprintThresholdMs = 7.0, .hsrThresholdMs = 5.5, .activityThresholdMs = 2.0}));
+    const std::vector<std::pair<double, const char*>> sessionRows = {
+        {7.01, "sprint"}, {7.0, "hsr"}, {6.2, "hsr"}, {5.5, "active"}, {2.01, "active"}, {2.0, "walking"}};
+    for (const auto& [v, want] : sessionRows) EXPECT_EQ(GpsTrackData::speedCategoryOf(v, session), QString::fromLatin1(want)) << v;
+    EXPECT_EQ(GpsTrackData::TrackSpeedLimits::of(std::nullopt), GpsTrackData::TrackSpeedLimits{});
 }
 
 TEST(GpsTrackData, EventKindsUseStrictThresholds) {

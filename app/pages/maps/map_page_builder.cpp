@@ -133,7 +133,8 @@ QString MapServiceSettings::styleUrl(const QString& styleName) const {
 namespace MapPageBuilder {
 
 MapPage buildTrackPage(const std::vector<GPSDataPoint>& points, int currentIndex, bool showCurrentPosition,
-                       bool darkTheme, const MapServiceSettings& settings, const QString& nonce) {
+                       bool darkTheme, const MapServiceSettings& settings, const QString& nonce,
+                       const GpsTrackData::TrackSpeedLimits& limits) {
     const auto valid = GpsTrackData::validPoints(points);
     Json data = Json::object();
     Json center;
@@ -150,7 +151,7 @@ MapPage buildTrackPage(const std::vector<GPSDataPoint>& points, int currentIndex
     std::string message = data.dump();
     message.pop_back();
     message += R"(,"track":)";
-    message += GpsTrackData::buildTrackGeoJson(valid);
+    message += GpsTrackData::buildTrackGeoJson(valid, limits);
     message += '}';
 
     const QString styleName = pageBuilderTrackStyleName(darkTheme);

@@ -28,9 +28,10 @@ struct MapServiceSettings {
 
 namespace MapPageBuilder {
 
-// The track map page (dark or light style by the theme).
+// The track map page (dark or light style by the theme), its speed colours by the limits.
 MapPage buildTrackPage(const std::vector<GPSDataPoint>& points, int currentIndex, bool showCurrentPosition,
-                       bool darkTheme, const MapServiceSettings& settings, const QString& nonce);
+                       bool darkTheme, const MapServiceSettings& settings, const QString& nonce,
+                       const GpsTrackData::TrackSpeedLimits& limits = {});
 // Script that gives a loaded track page the theme's style and line colours, keeping its track.
 QString trackThemeScript(bool darkTheme, const MapServiceSettings& settings);
 // The heat map page (satellite style whatever the theme).

@@ -37,10 +37,10 @@ Json trackDataFeature(Json geometry, Json properties) {
 // The speed categories by rank: sprint, hsr, active, walking.
 constexpr std::array<const char*, 4> kTrackDataSpeedNames = {"sprint", "hsr", "active", "walking"};
 
-std::size_t trackDataSpeedRank(double v) {
-    if (v > 4.0) return 0;
-    if (v > 2.0) return 1;
-    if (v > 1.0) return 2;
+std::size_t trackDataSpeedRank(double v, const GpsTrackData::TrackSpeedLimits& limits) {
+    if (v > limits.sprintMs) return 0;
+    if (v > limits.hsrMs) return 1;
+    if (v > limits.activeMs) return 2;
     return 3;
 }
 
@@ -87,7 +87,12 @@ const std::vector<TrackCategory>& categories() {
     return list;
 }
 
-QString speedCategoryOf(double v) { return QLatin1String(kTrackDataSpeedNames[trackDataSpeedRank(v)]); }
+TrackSpeedLimits TrackSpeedLimits::of(const std::optional<MetricThresholds>& thresholds) {
+    if (!thresholds) return {};
+    return {thresholds->sprintThresholdMs, thresholds->hsrThresholdMs, thresholds->activityThresholdMs};
+}
+
+QString speedCategoryOf(double v, const TrackSpeedLimits& limits) { return QLatin1String(kTrackDataSpeedNames[trackDataSpeedRank(v, limits)]); }
 
 std::optional<QString> eventKindOf(double d) {
     if (d > 2.75) return QStringLiteral("deceleration");
@@ -137,15 +142,15 @@ std::optional<MapBounds> calculateBounds(const std::vector<const GPSDataPoint*>&
     return MapBounds{minLat, maxLat, minLon, maxLon};
 }
 
-std::string buildTrackGeoJson(const std::vector<const GPSDataPoint*>& valid) {
+std::string buildTrackGeoJson(const std::vector<const GPSDataPoint*>& valid, const TrackSpeedLimits& limits) {
     std::string out = R"({"type":"FeatureCollection","features":[)";
     // About 24 characters a position, written once (twice where runs meet).
     out.reserve(64 + valid.size() * 40);
     std::size_t i = 1;
     while (i < valid.size()) {
-        const std::size_t rank = trackDataSpeedRank(valid[i]->velocity());
+        const std::size_t rank = trackDataSpeedRank(valid[i]->velocity(), limits);
         std::size_t end = i + 1;
-        while (end < valid.size() && trackDataSpeedRank(valid[end]->velocity()) == rank) ++end;
+        while (end < valid.size() && trackDataSpeedRank(valid[end]->velocity(), limits) == rank) ++end;
         if (i > 1) out += ',';
         out += R"({"type":"Feature","geometry":{"type":"LineString","coordinates":[)";
         for (std::size_t k = i - 1; k < end; ++k) {

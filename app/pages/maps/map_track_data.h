@@ -2,6 +2,7 @@
 
 #include "app/pages/maps/map_points.h"
 #include "app/models/gps_data_point.h"
+#include "app/models/metric_thresholds.h"
 #include "platform/base/json_fwd.h"
 
 #include <QString>
@@ -36,8 +37,20 @@ namespace GpsTrackData {
 // The six categories in legend order (speed categories, then the two event kinds).
 const std::vector<TrackCategory>& categories();
 
-// "sprint" above 4.0 m/s, "hsr" above 2.0, "active" above 1.0, else "walking".
-QString speedCategoryOf(double velocityMs);
+// The lower limits (m/s, exclusive) of the sprint, hsr and active categories.
+struct TrackSpeedLimits {
+    double sprintMs = 4.0;
+    double hsrMs = 2.0;
+    double activeMs = 1.0;
+    // The limits of the thresholds the figures are computed with (sprint, HSR and activity
+    // speeds); none known: the fixed limits above.
+    static TrackSpeedLimits of(const std::optional<MetricThresholds>& thresholds);
+    bool operator==(const TrackSpeedLimits&) const = default;
+};
+
+// "sprint" above the sprint limit, "hsr" above the HSR limit, "active" above the active limit,
+// else "walking".
+QString speedCategoryOf(double velocityMs, const TrackSpeedLimits& limits = {});
 // "deceleration" above 2.75 m/s², else none (impacts are the session row's, see impactTimesUs).
 std::optional<QString> eventKindOf(double decelerationMs2);
 // The times of the impacts the session row counts: the detected impacts when the samples carry
@@ -54,7 +67,7 @@ std::optional<MapBounds> calculateBounds(const std::vector<const GPSDataPoint*>&
 // The track as GeoJSON text: one line feature per run of segments of one speed category (a
 // segment, between two consecutive valid points, takes the second's category), the category in
 // its properties ("speedCategory"). Consecutive runs share their end point.
-std::string buildTrackGeoJson(const std::vector<const GPSDataPoint*>& valid);
+std::string buildTrackGeoJson(const std::vector<const GPSDataPoint*>& valid, const TrackSpeedLimits& limits = {});
 // Circles of the hard-braking samples and of the row's impacts (at the valid sample nearest in
 // time to each; `valid` are points' valid samples).
 Json buildEventGeoJson(const std::vector<GPSDataPoint>& points, const std::vector<const GPSDataPoint*>& valid);

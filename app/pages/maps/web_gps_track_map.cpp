@@ -38,8 +38,9 @@ bool WebGPSTrackMap::showsMap() const { return emptyMessage().isEmpty(); }
 WebMapFrame::PageJob WebGPSTrackMap::pageJob() const {
     pageDark_ = tokens().isDark();
     return [points = inputs_.points, index = inputs_.currentIndex, current = inputs_.showCurrentPosition,
-            dark = tokens().isDark(), settings = MapServiceSettings::fromConfiguration(), nonce = newNonce()] {
-        return MapPageBuilder::buildTrackPage(*points, index, current, dark, settings, nonce);
+            dark = tokens().isDark(), settings = MapServiceSettings::fromConfiguration(), nonce = newNonce(),
+            limits = GpsTrackData::TrackSpeedLimits::of(inputs_.thresholds)] {
+        return MapPageBuilder::buildTrackPage(*points, index, current, dark, settings, nonce, limits);
     };
 }
 
@@ -110,7 +111,9 @@ void WebGPSTrackMap::updateCurrentPositionMarker() {
 void WebGPSTrackMap::setInputs(GpsTrackMapInputs next) {
     if (!next.points) next.points = std::make_shared<const std::vector<GPSDataPoint>>();
     GpsTrackMapInputs old = std::exchange(inputs_, std::move(next));
-    const bool sameTrack = GpsTrackData::sameTrackPoints(old.points, inputs_.points);
+    // Other speed limits colour the track anew.
+    const bool sameTrack = GpsTrackData::sameTrackPoints(old.points, inputs_.points) &&
+                           GpsTrackData::TrackSpeedLimits::of(old.thresholds) == GpsTrackData::TrackSpeedLimits::of(inputs_.thresholds);
     if (old.showCurrentPosition != inputs_.showCurrentPosition) lastMarker_ = nullptr;
     if ((old.currentIndex != inputs_.currentIndex || old.showCurrentPosition != inputs_.showCurrentPosition) && mapReady())
         updateCurrentPositionMarker();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/models/metric_thresholds.h"
 #include "app/pages/maps/map_points.h"
 #include "app/pages/maps/web_map_frame.h"
 
@@ -17,6 +18,9 @@ struct GpsTrackMapInputs {
     int currentIndex = 0;
     bool showCurrentPosition = false;
     std::set<QString> hiddenCategories{};
+    // The thresholds the screen's figures are computed with: the speed colours take their
+    // limits (GpsTrackData::TrackSpeedLimits::of); none: the fixed ones.
+    std::optional<MetricThresholds> thresholds{};
 };
 
 // One recording's track on a live map in the web view: four speed colours, braking and impact

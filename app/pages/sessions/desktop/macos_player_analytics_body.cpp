@@ -341,7 +341,10 @@ void MacOSPlayerAnalyticsPage::fillBody() {
         auto* ph = new QHBoxLayout(pair);
         ph->setContentsMargins(0, 0, 0, 0);
         ph->setSpacing(16);
-        ph->addWidget(new MacOSAnalyticsMapCard(container_, MacOSAnalyticsMapCard::Kind::track, d.full, d.playerSegments, playerName), 1);
+        // The track's colours by the thresholds the rows were computed with, once they are resolved.
+        ph->addWidget(new MacOSAnalyticsMapCard(container_, MacOSAnalyticsMapCard::Kind::track, d.full, d.playerSegments, playerName,
+                                                resolved ? std::optional<MetricThresholds>(resolved->thresholds) : std::nullopt),
+                      1);
         if (advanced)
             ph->addWidget(new MacOSAnalyticsMapCard(container_, MacOSAnalyticsMapCard::Kind::heatmap, d.full, d.playerSegments, playerName), 1);
         column->addWidget(pair);

@@ -896,6 +896,19 @@ TEST_F(PlayerAnalyticsTeamThresholdsTest, HeroZonesTimelineAndDefinitionsReadThe
         EXPECT_GT(heroHsr, 100);
         EXPECT_NEAR(heroHsr, zonesHsr, 0.5) << heroHsr << " vs " << zonesHsr;
     }
+    // The movement track is coloured by the same thresholds.
+    test::FakeSurfaces surfaces;
+    setDefaultMapWebSurfaceFactory(surfaces.factory());
+    const std::unique_ptr<void, void (*)(void*)> resetFactory(&surfaces, [](void*) { setDefaultMapWebSurfaceFactory({}); });
+    page->selectTab(MacOSPlayerAnalyticsPage::maps);
+    MacOSAnalyticsMapCard* track = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        track = page->tabBody() ? page->tabBody()->findChild<MacOSAnalyticsMapCard*>("trackCard") : nullptr;
+        return track && track->findChild<WebGPSTrackMap*>();
+    }, 20000)) << (track ? track->stateName().toStdString() : "no card");
+    const std::optional<MetricThresholds>& given = track->findChild<WebGPSTrackMap*>()->inputs().thresholds;
+    EXPECT_TRUE(given && given->hsrThresholdMs == 5.2 && given->sprintThresholdMs == 6.6);
+    page->selectTab(MacOSPlayerAnalyticsPage::overview);
 }
 
 } // namespace

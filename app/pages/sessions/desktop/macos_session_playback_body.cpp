@@ -121,8 +121,10 @@ void MacOSSessionPlaybackPage::buildBody(Body body) {
         const int n = points_ ? int(points_->size()) : 0;
         shownIndex_ = currentIndex(s.progress, n);
         if (n > 0) {
-            if (mapView_) track = new AdaptiveGPSTrackMap(GpsTrackMapInputs{.points = points_, .currentIndex = shownIndex_, .showCurrentPosition = marker},
-                                                          mapFactory_);
+            if (mapView_)
+                track = new AdaptiveGPSTrackMap(GpsTrackMapInputs{.points = points_, .currentIndex = shownIndex_, .showCurrentPosition = marker,
+                                                                  .thresholds = container_.notifier(bLESimulationProvider).thresholds()},
+                                                mapFactory_);
             else track = new GPSTrackView(*points_, shownIndex_, marker, 200);
         }
         frameWidget_ = new PlaybackTrackFrame(track, mapView_);

@@ -49,7 +49,7 @@ QStringList PlaybackMetricsPanel::texts() const {
     QStringList out{QStringLiteral("Live Metrics")};
     for (const PanelCard& c : panelCards(metrics_, units_, tokens())) out << c.label << c.value;
     out << QStringLiteral("Distance by Zone");
-    for (const auto& z : MacOSSessionPlaybackPage::zonesOf(metrics_)) out << z.label << toStringAsFixed(z.distance, 0) + QStringLiteral("m");
+    for (const auto& z : MacOSSessionPlaybackPage::zonesOf(metrics_)) out << z.label << panelDistance("total_distance_m", z.distance, units_);
     const auto in = MacOSSessionPlaybackPage::intensityOf(metrics_);
     out << in.label << in.description << toStringAsFixed(metrics_.hmldPerMin(), 1) + QStringLiteral(" m/min HMLD");
     return out;
@@ -90,7 +90,7 @@ void PlaybackMetricsPanel::paintEvent(QPaintEvent*) {
     y += 28;
     for (const auto& z : MacOSSessionPlaybackPage::zonesOf(metrics_)) {
         text(QRectF(left, y, w * 0.6, 16), z.label, 11, 500, muted);
-        text(QRectF(left, y, w, 16), toStringAsFixed(z.distance, 0) + QStringLiteral("m"), 11, 600, t.ink, Qt::AlignRight | Qt::AlignVCenter);
+        text(QRectF(left, y, w, 16), panelDistance("total_distance_m", z.distance, units_), 11, 600, t.ink, Qt::AlignRight | Qt::AlignVCenter);
         y += 20;
         const QRectF track(left, y, w, 8);
         KvPaint::box(p, track, 4, t.raised);

@@ -316,8 +316,11 @@ void MacOSSessionPlaybackPage::applyFrame() {
         const bool marker = s.status == SimulationState::playing || s.status == SimulationState::paused;
         if (auto* map = qobject_cast<AdaptiveGPSTrackMap*>(frameWidget_->track())) {
             const GpsTrackMapInputs& now = map->map()->inputs();
-            if (now.currentIndex != shownIndex_ || now.showCurrentPosition != marker)
-                map->setInputs(GpsTrackMapInputs{.points = points_, .currentIndex = shownIndex_, .showCurrentPosition = marker});
+            // The track's colours take the thresholds the figures are computed with.
+            std::optional<MetricThresholds> thresholds = container_.notifier(bLESimulationProvider).thresholds();
+            if (now.currentIndex != shownIndex_ || now.showCurrentPosition != marker || now.thresholds != thresholds)
+                map->setInputs(GpsTrackMapInputs{.points = points_, .currentIndex = shownIndex_, .showCurrentPosition = marker,
+                                                 .thresholds = std::move(thresholds)});
         } else if (auto* view = qobject_cast<GPSTrackView*>(frameWidget_->track())) {
             view->setCurrentIndex(shownIndex_);
             view->setShowCurrentPosition(marker);

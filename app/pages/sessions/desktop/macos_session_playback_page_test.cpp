@@ -117,7 +117,7 @@ TEST(PlaybackPageRules, BadgesIndexZonesAndIntensity) {
     EXPECT_EQ(PlaybackPage::fileNameOf(QStringLiteral("RUN.CSV")), QStringLiteral("RUN.CSV"));
     EXPECT_EQ(PlaybackPage::fileNameOf(QStringLiteral("/tmp/pods/POD 6/RUN.CSV")), QStringLiteral("RUN.CSV"));
 
-    // No distance: every bar empty, "0m" each.
+    // No distance: every bar empty, "0 m" each, as the other distances read.
     PlaybackMetricsPanel panel;
     panel.setMetrics(LiveMetrics{});
     for (const auto& z : PlaybackPage::zonesOf(LiveMetrics{})) EXPECT_EQ(z.fraction, 0.0) << z.label.toStdString();
@@ -125,7 +125,7 @@ TEST(PlaybackPageRules, BadgesIndexZonesAndIntensity) {
     for (const QString& zone : {QStringLiteral("Walking"), QStringLiteral("Active"), hsrBandLabel(), QStringLiteral("Sprint")}) {
         const qsizetype at = texts.indexOf(zone);
         ASSERT_GE(at, 0);
-        EXPECT_EQ(texts[at + 1], QStringLiteral("0m"));
+        EXPECT_EQ(texts[at + 1], QStringLiteral("0 m"));
     }
     // The row's nested speed distances: the zones add up to the total.
     const LiveMetrics zones =
@@ -180,6 +180,12 @@ TEST_F(PlaybackPageTest, LoadsReadyThenPlaysWithTheTrackAndMetrics) {
     EXPECT_EQ(page->trackMap()->map()->inputs().currentIndex, page->shownIndex());
     EXPECT_TRUE(page->trackMap()->map()->inputs().showCurrentPosition);
     EXPECT_EQ(page->trackMap()->map()->inputs().points.get(), sim().allDataPoints().get()); // one shared list
+    // The track's colours take the thresholds the figures are computed with.
+    const MetricThresholds session =
+        MetricThresholds::defaults().copyWith({.sprintThresholdMs = 7.0, .hsrThresholdMs = 5.5, .activityThresholdMs = 2.0});
+    sim().service()->setThresholds(session);
+    apply();
+    EXPECT_EQ(page->trackMap()->map()->inputs().thresholds, std::optional<MetricThresholds>(session));
     EXPECT_EQ(page->timeText(), state().formattedPosition() + QStringLiteral(" / ") + state().formattedDuration());
     EXPECT_TRUE(page->exportButton()->isActive());
     ASSERT_TRUE(page->metricsPanelShown());
@@ -387,15 +393,20 @@ TEST_F(PlaybackPageTest, TheExportsReadBackWithTheScreensFigures) {
         EXPECT_EQ(csv("Max Speed"), maxSpeed);
         EXPECT_EQ(csv("HMLD per Minute") + QStringLiteral(" HMLD"), perMinute);
         EXPECT_EQ(csv("Intensity"), intensity.label);
-        // The zones: the screen's name leads the file's, the same whole metres.
-        int zones = 0;
+        // The zones: the screen's name leads the file's, the limits in the speed unit and the
+        // distances as the screen writes them, in the distance unit.
+        const QString speedUnit = u.speed == SpeedUnit::kmh ? QStringLiteral("km/h") : QStringLiteral("m/s");
+        const QString distanceUnit = u.distance == DistanceUnit::kilometers ? QStringLiteral("km") : QStringLiteral("m");
+        EXPECT_EQ(csv("Zone"), QStringLiteral("Distance (") + distanceUnit + QStringLiteral(") Percentage"));
+        QStringList zoneNames;
         for (const auto& z : PlaybackPage::zonesOf(page->metricsPanel()->metrics()))
             for (const Json& r : rows)
                 if (r.size() == 3 && QString::fromStdString(r[0].get<std::string>()).startsWith(z.label + QStringLiteral(" ("))) {
-                    ++zones;
-                    EXPECT_EQ(QString::fromStdString(r[1].get<std::string>()) + QLatin1Char('m'), after(z.label)) << z.label.toStdString();
+                    zoneNames << QString::fromStdString(r[0].get<std::string>());
+                    EXPECT_TRUE(zoneNames.back().endsWith(QLatin1Char(' ') + speedUnit + QLatin1Char(')'))) << zoneNames.back().toStdString();
+                    EXPECT_EQ(QString::fromStdString(r[1].get<std::string>()) + QLatin1Char(' ') + distanceUnit, after(z.label)) << z.label.toStdString();
                 }
-        EXPECT_EQ(zones, 4);
+        EXPECT_EQ(zoneNames.size(), 4);
 
         // The PDF: the same figures in its text.
         const QString text = pdf::pdfPageTexts(exported(QStringLiteral("Export as PDF"), QStringLiteral("pdf"))).join(QLatin1Char('\f'));
@@ -404,6 +415,7 @@ TEST_F(PlaybackPageTest, TheExportsReadBackWithTheScreensFigures) {
             EXPECT_TRUE(text.contains(figure)) << figure.toStdString() << "\n" << text.toStdString();
         for (const auto& z : PlaybackPage::zonesOf(page->metricsPanel()->metrics()))
             EXPECT_TRUE(text.contains(after(z.label) + QStringLiteral(" ("))) << z.label.toStdString();
+        for (const QString& name : zoneNames) EXPECT_TRUE(text.contains(name)) << name.toStdString();
     }
 }
 

@@ -228,9 +228,10 @@ std::vector<GPSDataPoint> analyticsPointsInSegments(const std::vector<GPSDataPoi
 QString analyticsMapProgressText(double progress) { return QString::number(int64_t(std::floor(progress * 100))) + QLatin1Char('%'); }
 
 MacOSAnalyticsMapCard::MacOSAnalyticsMapCard(ProviderContainer& container, Kind kind, SessionDataModel fullRow, std::vector<SegmentModel> segments,
-                                             QString playerName, QWidget* parent)
+                                             QString playerName, std::optional<MetricThresholds> thresholds, QWidget* parent)
     : AnalyticsWatchingCard(kind == Kind::track ? QStringLiteral("MOVEMENT TRACK") : QStringLiteral("POSITION HEATMAP"), parent),
-      container_(container), kind_(kind), row_(std::move(fullRow)), segments_(std::move(segments)), playerName_(std::move(playerName)) {
+      container_(container), kind_(kind), row_(std::move(fullRow)), segments_(std::move(segments)), playerName_(std::move(playerName)),
+      thresholds_(std::move(thresholds)) {
     setObjectName(kind_ == Kind::track ? QStringLiteral("trackCard") : QStringLiteral("heatmapCard"));
     setFixedHeight(360);
     if (row_.id) {
@@ -294,12 +295,12 @@ void MacOSAnalyticsMapCard::rebuild() {
     }
     state_ = QStringLiteral("data");
     auto shownList = std::make_shared<const std::vector<GPSDataPoint>>(shown_);
-    QWidget* map = track ? static_cast<QWidget*>(new AdaptiveGPSTrackMap(GpsTrackMapInputs{.points = shownList}))
+    QWidget* map = track ? static_cast<QWidget*>(new AdaptiveGPSTrackMap(GpsTrackMapInputs{.points = shownList, .thresholds = thresholds_}))
                          : static_cast<QWidget*>(new AdaptivePositionHeatmap(PositionHeatmapInputs{.points = shownList, .interactive = false}));
     auto* button = mapFullscreenButton();
     fullscreenButton_ = button;
     connect(button, &KvButtonBase::tapped, this, [this, track] {
-        if (track) openFullscreenTrack(this, all_, playerName_, segments_);
+        if (track) openFullscreenTrack(this, all_, playerName_, segments_, thresholds_);
         else openFullscreenHeatmap(this, all_, playerName_, segments_);
     });
     auto* body = new MapBody(map, button);
@@ -323,10 +324,11 @@ QCoro::Task<void> MacOSAnalyticsMapCard::loadGpsData() {
 }
 
 OverlayRoute* MacOSAnalyticsMapCard::openFullscreenTrack(QWidget* context, GpsPointList points, const QString& playerName,
-                                                         std::vector<SegmentModel> segments) {
+                                                         std::vector<SegmentModel> segments, std::optional<MetricThresholds> thresholds) {
     std::vector<GPSDataPoint> shown = segments.empty() || !points ? (points ? *points : std::vector<GPSDataPoint>{})
                                                                   : analyticsPointsInSegments(*points, segments);
-    auto* map = new AdaptiveGPSTrackMap(GpsTrackMapInputs{.points = std::make_shared<const std::vector<GPSDataPoint>>(std::move(shown))});
+    auto* map = new AdaptiveGPSTrackMap(
+        GpsTrackMapInputs{.points = std::make_shared<const std::vector<GPSDataPoint>>(std::move(shown)), .thresholds = std::move(thresholds)});
     auto* page = new FullscreenTrackPage(playerName + QStringLiteral(" - Movement Track"), map);
     RouteStyle style;
     style.barrierDismissible = false;

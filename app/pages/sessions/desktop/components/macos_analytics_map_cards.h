@@ -4,6 +4,7 @@
 // a stored recording, LOAD GPS DATA builds the cache and shows its progress.
 
 #include "app/pages/sessions/desktop/components/macos_analytics_overview_cards.h"
+#include "app/models/metric_thresholds.h"
 #include "app/models/session_segment_model.h"
 #include "app/pages/maps/map_points.h"
 
@@ -23,8 +24,9 @@ class MacOSAnalyticsMapCard : public AnalyticsWatchingCard {
     Q_OBJECT
 public:
     enum class Kind { track, heatmap };
+    // The track's speed colours take the thresholds the row was computed with (none: the fixed ones).
     MacOSAnalyticsMapCard(ProviderContainer& container, Kind kind, SessionDataModel fullRow, std::vector<SegmentModel> segments,
-                          QString playerName, QWidget* parent = nullptr);
+                          QString playerName, std::optional<MetricThresholds> thresholds = std::nullopt, QWidget* parent = nullptr);
     Kind kind() const { return kind_; }
     // The points the map shows now (after the segments).
     const std::vector<GPSDataPoint>& shownPoints() const { return shown_; }
@@ -32,7 +34,8 @@ public:
     KvButtonBase* fullscreenButton() const { return fullscreenButton_; }
     // The full-screen views; each gets every loaded point.
     static OverlayRoute* openFullscreenTrack(QWidget* context, GpsPointList points, const QString& playerName,
-                                             std::vector<SegmentModel> segments);
+                                             std::vector<SegmentModel> segments, std::optional<MetricThresholds> thresholds = std::nullopt);
+    const std::optional<MetricThresholds>& thresholds() const { return thresholds_; }
     static OverlayRoute* openFullscreenHeatmap(QWidget* context, GpsPointList points, const QString& playerName,
                                                std::vector<SegmentModel> segments);
 
@@ -44,6 +47,7 @@ private:
     SessionDataModel row_;
     std::vector<SegmentModel> segments_;
     QString playerName_;
+    std::optional<MetricThresholds> thresholds_;
     std::vector<GPSDataPoint> shown_;
     GpsPointList all_;
     KvButtonBase* loadButton_ = nullptr;
