@@ -41,11 +41,6 @@ private:
     uint64_t state_;
 };
 
-uint64_t demoSeed(const QString& a, const QString& b) {
-    uint64_t h = 1469598103934665603ULL;
-    for (const QChar c : a + b) h = (h ^ c.unicode()) * 1099511628211ULL;
-    return h;
-}
 
 std::optional<int64_t> demoTime(const Json& v) {
     if (!v.is_string()) return std::nullopt;
@@ -147,6 +142,12 @@ DemoPositionWork demoPositionWork(const QString& position) {
 }
 
 } // namespace
+
+uint64_t demoSeed(const QString& sessionId, const QString& playerId) {
+    uint64_t h = 1469598103934665603ULL;
+    for (const QChar c : sessionId + playerId) h = (h ^ c.unicode()) * 1099511628211ULL;
+    return h;
+}
 
 std::vector<GPSDataPoint> demoRecording(uint64_t seed, int64_t startUs, int64_t endUs, bool match, double effort,
                                         const DemoMover& mover) {

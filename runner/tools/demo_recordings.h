@@ -41,6 +41,9 @@ struct DemoMover {
     std::vector<Window> drills;
 };
 
+// The seed of a player's recording in a session.
+uint64_t demoSeed(const QString& sessionId, const QString& playerId);
+
 // The made-up recording of one player in one session: from `startUs` to `endUs` (UTC), the
 // same points for the same seed; `effort` scales the running (1 is a normal session). Walking
 // and jogging with sprints (accelerating to near top speed, then braking), faster runs below the

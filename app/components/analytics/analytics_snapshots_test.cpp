@@ -20,7 +20,7 @@
 #include "app/services/service_test_support.h"
 #include "app/services/session_data_service.h"
 #include "devserver/demo_data.h"
-#include "runner/tools/demo_recordings.h"
+#include "app/services/demo_match_test_support.h"
 
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -31,16 +31,6 @@ namespace kv {
 namespace {
 
 using test::runTask;
-
-QString snapText(const Json& v) { return v.is_string() ? QString::fromStdString(v.get<std::string>()) : QString(); }
-int64_t snapMicros(const Json& v) { return DateTime::parse(QString::fromStdString(v.get<std::string>())).microsecondsSinceEpoch(); }
-
-// The seed the demo recordings give a player in a session.
-uint64_t snapSeed(const QString& sessionId, const QString& playerId) {
-    uint64_t h = 1469598103934665603ULL;
-    for (const QChar c : sessionId + playerId) h = (h ^ c.unicode()) * 1099511628211ULL;
-    return h;
-}
 
 // The cards in a column under their headings, as the analytics body stacks them.
 struct CardColumn {
@@ -62,24 +52,12 @@ protected:
         ServiceBackendTest::SetUp();
         ASSERT_TRUE(devserver::seedDemoData(*server));
         signInAs(devserver::demoCoachId);
-        const Json sessions = adminRows("sessions", "id start_time end_time session_players(where: {status: {_eq: \"attended\"}}) "
-                                                    "{ player_id player { weight_kg personal_max_speed_ms } }",
-                                        {{"name", {{"_eq", "U16 vs Eastgate Athletic"}}}});
+        const Json sessions = adminRows("sessions", test::demoMatchSelection("weight_kg personal_max_speed_ms"), test::demoMatchFilter());
         ASSERT_EQ(sessions.size(), 1u);
-        const Json& s = sessions[0];
-        sessionId = snapText(s["id"]);
-        const int64_t start = snapMicros(s["start_time"]), end = snapMicros(s["end_time"]);
+        const test::DemoMatch match(sessions[0]);
+        sessionId = match.sessionId;
         SegmentProcessingService pipeline(nullptr, std::make_shared<SessionDataService>(ClientSource(&svc::signedInClient)));
-        int n = 0;
-        for (const Json& sp : s["session_players"]) {
-            if (n++ == kPlayers) break;
-            const QString player = snapText(sp["player_id"]);
-            const auto number = [](const Json& v) { return v.is_number() ? std::optional<double>(v.get<double>()) : std::nullopt; };
-            auto points = demoRecording(snapSeed(sessionId, player), start, end, true, 1.08);
-            ASSERT_TRUE(runTask(pipeline.processFullSession(std::move(points), player, number(sp["player"]["personal_max_speed_ms"]), sessionId,
-                                                            std::nullopt, std::nullopt, number(sp["player"]["weight_kg"])),
-                                120000));
-        }
+        for (size_t i = 0; i < match.players.size() && i < size_t(kPlayers); ++i) ASSERT_TRUE(match.process(pipeline, match.players[i], 1.08));
         SessionDataService data(ClientSource(&svc::signedInClient));
         rows = runTask(data.getSessionDataBySession(sessionId));
         ASSERT_EQ(rows.size(), size_t(kPlayers));

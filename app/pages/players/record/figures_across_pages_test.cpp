@@ -14,13 +14,13 @@
 #include "app/pages/teams/teams_pages_test_support.h"
 #include "app/providers/display_preferences.h"
 #include "app/providers/session_data/player_analytics_providers.h"
+#include "app/services/demo_match_test_support.h"
 #include "app/services/raw_store_test_support.h"
 #include "app/services/segment_processing_service.h"
 #include "app/services/service_support.h"
 #include "app/services/session_data_service.h"
 #include "devserver/demo_data.h"
 #include "platform/testing/readability.h"
-#include "runner/tools/demo_recordings.h"
 
 #include <QRegularExpression>
 #include <algorithm>
@@ -129,28 +129,15 @@ protected:
         TeamPagesTest::SetUp();
         ASSERT_TRUE(devserver::seedDemoData(*server));
         signInHolder(devserver::demoCoachId);
-        const Json sessions = adminRows("sessions", "id start_time end_time session_players(where: {status: {_eq: \"attended\"}}) "
-                                                    "{ player_id player { first_name last_name } }",
-                                        {{"name", {{"_eq", "U16 vs Eastgate Athletic"}}}});
+        const Json sessions = adminRows("sessions", test::demoMatchSelection(), test::demoMatchFilter());
         ASSERT_EQ(sessions.size(), 1u);
-        const Json& s = sessions[0];
-        const auto text = [](const Json& v) { return v.is_string() ? QString::fromStdString(v.get<std::string>()) : QString(); };
-        const auto micros = [](const Json& v) { return DateTime::parse(QString::fromStdString(v.get<std::string>())).microsecondsSinceEpoch(); };
-            sessionId = text(s["id"]);
+        const test::DemoMatch match(sessions[0]);
+        sessionId = match.sessionId;
+        masonId = match.masonId();
+        ASSERT_FALSE(masonId.isEmpty());
         storage = std::make_unique<test::RawStoreSession>(*server);
         SegmentProcessingService pipeline(storage->store, std::make_shared<SessionDataService>(ClientSource(&svc::signedInClient)));
-        for (const Json& sp : s["session_players"]) {
-            if (text(sp["player"]["first_name"]) != "Mason" || text(sp["player"]["last_name"]) != "Clarke") continue;
-            masonId = text(sp["player_id"]);
-            uint64_t seed = 1469598103934665603ULL;
-            for (const QChar ch : sessionId + masonId) seed = (seed ^ ch.unicode()) * 1099511628211ULL;
-            auto points = demoRecording(seed, micros(s["start_time"]), micros(s["end_time"]), true, 1.0);
-            ASSERT_TRUE(test::runTask(pipeline.processFullSessionWithProgress(std::move(points), [](const SyncProgress&) {}, masonId, std::nullopt,
-                                                                             std::nullopt, std::nullopt, sessionId, QStringLiteral("match"),
-                                                                             QStringLiteral("demo.bin"), std::nullopt),
-                                      120000));
-        }
-        ASSERT_FALSE(masonId.isEmpty());
+        ASSERT_TRUE(match.sync(pipeline, masonId));
     }
     std::unique_ptr<test::RawStoreSession> storage;
     QString sessionId, masonId;

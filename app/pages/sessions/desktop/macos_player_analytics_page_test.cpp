@@ -35,13 +35,13 @@
 #include "app/pages/sessions/desktop/components/macos_analytics_map_cards.h"
 #include "app/pages/sessions/desktop/components/macos_analytics_overview_cards.h"
 #include "app/pages/sessions/desktop/components/macos_segment_overview_chart.h"
+#include "app/services/demo_match_test_support.h"
 #include "app/services/raw_store_test_support.h"
 #include "app/services/segment_processing_service.h"
 #include "app/services/service_support.h"
 #include "app/services/session_data_service.h"
 #include "app/services/service_test_support.h"
 #include "devserver/demo_data.h"
-#include "runner/tools/demo_recordings.h"
 #include "platform/testing/scoped_time_zone.h"
 
 #include <optional>
@@ -483,32 +483,20 @@ protected:
         ServiceBackendTest::SetUp();
         ASSERT_TRUE(devserver::seedDemoData(*server));
         signInAs(devserver::demoCoachId);
-        const Json sessions = adminRows("sessions", "id start_time end_time session_players(where: {status: {_eq: \"attended\"}}) "
-                                                    "{ player_id player { first_name last_name weight_kg personal_max_speed_ms } }",
-                                        {{"name", {{"_eq", "U16 vs Eastgate Athletic"}}}});
+        const Json sessions = adminRows("sessions", test::demoMatchSelection("weight_kg personal_max_speed_ms"), test::demoMatchFilter());
         ASSERT_EQ(sessions.size(), 1u);
-        const Json& s = sessions[0];
-        const auto text = [](const Json& v) { return v.is_string() ? QString::fromStdString(v.get<std::string>()) : QString(); };
-        const auto micros = [](const Json& v) { return DateTime::parse(QString::fromStdString(v.get<std::string>())).microsecondsSinceEpoch(); };
-        const auto number = [](const Json& v) { return v.is_number() ? std::optional<double>(v.get<double>()) : std::nullopt; };
-        sessionId = text(s["id"]);
+        const test::DemoMatch match(sessions[0]);
+        sessionId = match.sessionId;
         SegmentProcessingService pipeline(nullptr, std::make_shared<SessionDataService>(ClientSource(&svc::signedInClient)));
         int processed = 0;
-        for (const Json& sp : s["session_players"]) {
-            const QString player = text(sp["player_id"]);
-            const bool mason = text(sp["player"]["first_name"]) == "Mason" && text(sp["player"]["last_name"]) == "Clarke";
-            if (mason) masonId = player;
+        for (const test::DemoMatchPlayer& p : match.players) {
+            if (p.isMason()) masonId = p.id;
             else if (processed >= 3) {
-                if (absentId.isEmpty()) absentId = player;
+                if (absentId.isEmpty()) absentId = p.id;
                 continue;
             }
             ++processed;
-            uint64_t seed = 1469598103934665603ULL;
-            for (const QChar ch : sessionId + player) seed = (seed ^ ch.unicode()) * 1099511628211ULL;
-            auto points = demoRecording(seed, micros(s["start_time"]), micros(s["end_time"]), true, 1.08);
-            ASSERT_TRUE(test::runTask(pipeline.processFullSession(std::move(points), player, number(sp["player"]["personal_max_speed_ms"]),
-                                                                  sessionId, std::nullopt, std::nullopt, number(sp["player"]["weight_kg"])),
-                                      120000));
+            ASSERT_TRUE(match.process(pipeline, p, 1.08));
         }
         ASSERT_FALSE(masonId.isEmpty());
         ASSERT_FALSE(absentId.isEmpty());
@@ -623,29 +611,18 @@ protected:
         ASSERT_TRUE(devserver::seedDemoData(*server));
         signInAs(devserver::demoCoachId);
         storage = std::make_unique<test::RawStoreSession>(*server);
-        const Json sessions = adminRows("sessions", "id start_time end_time session_players(where: {status: {_eq: \"attended\"}}) "
-                                                    "{ player_id player { first_name last_name weight_kg } }",
-                                        {{"name", {{"_eq", "U16 vs Eastgate Athletic"}}}});
+        const Json sessions = adminRows("sessions", test::demoMatchSelection("weight_kg"), test::demoMatchFilter());
         ASSERT_EQ(sessions.size(), 1u);
-        const Json& s = sessions[0];
-        const auto text = [](const Json& v) { return v.is_string() ? QString::fromStdString(v.get<std::string>()) : QString(); };
-        const auto micros = [](const Json& v) { return DateTime::parse(QString::fromStdString(v.get<std::string>())).microsecondsSinceEpoch(); };
-        sessionId = text(s["id"]);
+        const test::DemoMatch match(sessions[0]);
+        sessionId = match.sessionId;
         SegmentProcessingService pipeline(storage->store, std::make_shared<SessionDataService>(ClientSource(&svc::signedInClient)));
         int others = 0;
-        for (const Json& sp : s["session_players"]) {
-            const QString player = text(sp["player_id"]);
-            const bool mason = text(sp["player"]["first_name"]) == "Mason" && text(sp["player"]["last_name"]) == "Clarke";
-            if (!mason && others >= 3) continue;
-            if (mason) masonId = player;
+        for (const test::DemoMatchPlayer& p : match.players) {
+            const QString player = p.id;
+            if (!p.isMason() && others >= 3) continue;
+            if (p.isMason()) masonId = player;
             else if (++others == 3) uncachedId = player;
-            uint64_t seed = 1469598103934665603ULL;
-            for (const QChar ch : sessionId + player) seed = (seed ^ ch.unicode()) * 1099511628211ULL;
-            auto points = demoRecording(seed, micros(s["start_time"]), micros(s["end_time"]), true, 1.0);
-            const auto id = test::runTask(pipeline.processFullSessionWithProgress(std::move(points), [](const SyncProgress&) {}, player, std::nullopt,
-                                                                                 std::nullopt, std::nullopt, sessionId, QStringLiteral("match"),
-                                                                                 QStringLiteral("demo.bin"), std::nullopt),
-                                          120000);
+            const auto id = match.sync(pipeline, player);
             ASSERT_TRUE(id);
             if (player == uncachedId) {
                 uncachedRow = *id;
@@ -813,7 +790,7 @@ protected:
         storage = std::make_unique<test::RawStoreSession>(*server);
         const Json sessions = adminRows("sessions", "id start_time end_time session_teams { team_id } "
                                                     "session_players { player_id player { first_name last_name } }",
-                                        {{"name", {{"_eq", "U16 vs Eastgate Athletic"}}}});
+                                        test::demoMatchFilter());
         ASSERT_EQ(sessions.size(), 1u);
         const Json& s = sessions[0];
         ASSERT_FALSE(s["session_teams"].empty());
@@ -821,19 +798,12 @@ protected:
              "metric_thresholds_team_id_key, update_columns: [hsr_mode, sprint_mode, hsr_threshold_ms, sprint_threshold_ms]}) { id } }",
              {{"o", {{"team_id", s["session_teams"][0]["team_id"]}, {"hsr_mode", "fixed"}, {"sprint_mode", "fixed"}, {"hsr_threshold_ms", 5.2},
                      {"sprint_threshold_ms", 6.6}}}});
-        const auto micros = [](const Json& v) { return DateTime::parse(QString::fromStdString(v.get<std::string>())).microsecondsSinceEpoch(); };
-        sessionId = QString::fromStdString(s["id"].get<std::string>());
-        for (const Json& sp : s["session_players"])
-            if (sp["player"]["first_name"] == "Mason" && sp["player"]["last_name"] == "Clarke") masonId = QString::fromStdString(sp["player_id"].get<std::string>());
+        const test::DemoMatch match(s);
+        sessionId = match.sessionId;
+        masonId = match.masonId();
         ASSERT_FALSE(masonId.isEmpty());
         SegmentProcessingService pipeline(storage->store, std::make_shared<SessionDataService>(ClientSource(&svc::signedInClient)));
-        uint64_t seed = 1469598103934665603ULL;
-        for (const QChar ch : sessionId + masonId) seed = (seed ^ ch.unicode()) * 1099511628211ULL;
-        auto points = demoRecording(seed, micros(s["start_time"]), micros(s["end_time"]), true, 1.0);
-        ASSERT_TRUE(test::runTask(pipeline.processFullSessionWithProgress(std::move(points), [](const SyncProgress&) {}, masonId, std::nullopt,
-                                                                          std::nullopt, std::nullopt, sessionId, QStringLiteral("match"),
-                                                                          QStringLiteral("demo.bin"), std::nullopt),
-                                  120000));
+        ASSERT_TRUE(match.sync(pipeline, masonId));
     }
     void TearDown() override {
         svc::setPreferences(nullptr);
