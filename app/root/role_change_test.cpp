@@ -39,20 +39,35 @@ protected:
     }
     int securityEvents() { return int(seed("query { security_events { id } }")["security_events"].size()); }
     QString signedInId() { return container.read(userStateProvider)->id.value_or(QString()); }
+    // The coach Boss made an administrator, signed in again: the console is open in the router's view.
+    void openTheConsole() {
+        insertUser(devserver::test::adminAda, "Ada", 4);
+        router = container.read(routerProvider);
+        refresh.emplace(container.listen(authRefreshProvider, [](const int&) {}));
+        view = std::make_unique<RouterView>(*router);
+        signInAs(email, QStringLiteral("Boss"));
+        bossId = signedInId();
+        setRole(bossId, 4);
+        runTask(flow->signOut(container));
+        runTask(flow->signIn(container, email, QStringLiteral("Password-1")));
+        ASSERT_TRUE(test::waitUntil([&] { return router->location() == "/admin"; })) << router->location().toStdString();
+    }
+    void TearDown() override {
+        view.reset();
+        refresh.reset();
+        router.reset();
+        AuthFlowBackendTest::TearDown();
+    }
+    const QString email = QStringLiteral("boss@example.com");
+    QString bossId;
+    std::shared_ptr<GoRouter> router;
+    std::optional<ProviderSubscription> refresh;
+    std::unique_ptr<RouterView> view;
 };
 
 TEST_F(RoleChangeTest, AChangedRoleSignsOutWithTheReasonAndTheNextSignInOpensTheNewRolesShell) {
-    insertUser(devserver::test::adminAda, "Ada", 4);
-    std::shared_ptr<GoRouter> router = container.read(routerProvider);
-    ProviderSubscription refresh = container.listen(authRefreshProvider, [](const int&) {});
-    RouterView view(*router);
-    const QString email = QStringLiteral("boss@example.com");
-    signInAs(email, QStringLiteral("Boss"));
-    const QString id = signedInId();
-    setRole(id, 4);
-    runTask(flow->signOut(container));
-    runTask(flow->signIn(container, email, QStringLiteral("Password-1")));
-    ASSERT_TRUE(test::waitUntil([&] { return router->location() == "/admin"; })) << router->location().toStdString();
+    ASSERT_NO_FATAL_FAILURE(openTheConsole());
+    const QString id = bossId;
 
     struct Step {
         int role;
@@ -85,17 +100,8 @@ TEST_F(RoleChangeTest, AChangedRoleSignsOutWithTheReasonAndTheNextSignInOpensThe
 TEST_F(RoleChangeTest, AnOpenConsoleLeavesOnTheGatesNextCheckWithNothingClicked) {
     container.overrideWith(maintenanceCheckIntervalProvider,
                            Provider<std::chrono::milliseconds>([](Ref&) { return std::chrono::milliseconds(300); }, Lifetime::keepAlive));
-    insertUser(devserver::test::adminAda, "Ada", 4);
-    std::shared_ptr<GoRouter> router = container.read(routerProvider);
-    ProviderSubscription refresh = container.listen(authRefreshProvider, [](const int&) {});
-    RouterView view(*router);
-    const QString email = QStringLiteral("boss@example.com");
-    signInAs(email, QStringLiteral("Boss"));
-    const QString id = signedInId();
-    setRole(id, 4);
-    runTask(flow->signOut(container));
-    runTask(flow->signIn(container, email, QStringLiteral("Password-1")));
-    ASSERT_TRUE(test::waitUntil([&] { return router->location() == "/admin"; })) << router->location().toStdString();
+    ASSERT_NO_FATAL_FAILURE(openTheConsole());
+    const QString id = bossId;
     MaintenanceGate gate(container, new QLabel(QStringLiteral("console")));
     gate.show();
     // The window's activation (a check of its own) is over before the role changes.

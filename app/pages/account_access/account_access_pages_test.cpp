@@ -130,6 +130,14 @@ protected:
             if (r->member().displayName() == name) return r;
         return nullptr;
     }
+    // The member as the account holder reads it (empty when it is not there).
+    AccountMember accountMember(const std::string& id) {
+        const std::optional<Account> account = runTask(container.future(myAccountProvider));
+        if (account)
+            for (const auto& m : account->members)
+                if (m.id == QString::fromStdString(id)) return m;
+        return {};
+    }
     Json member(const std::string& id) {
         return adminRow("account_member", id, "id role all_teams_level user_id scopes(order_by: {created_at: asc}) { team_id level }");
     }
@@ -351,11 +359,8 @@ TEST_F(AccountAccessPagesTest, TheMemberSheetChangesAccessControlByControl) {
 }
 
 TEST_F(AccountAccessPagesTest, ResendAndWithdrawAPendingInvitation) {
-    const std::optional<Account> account = runTask(container.future(myAccountProvider));
-    ASSERT_TRUE(account.has_value());
-    AccountMember pending;
-    for (const auto& m : account->members)
-        if (m.id == QString::fromStdString(kPagesPending)) pending = m;
+    const AccountMember pending = accountMember(kPagesPending);
+    ASSERT_EQ(pending.id, QString::fromStdString(kPagesPending));
     auto* holder = new QWidget;
     PagesWindow w(holder, 1024, 768, ThemeMode::light);
     auto task = showMemberAccessSheet(holder, &container, pending);
@@ -385,11 +390,8 @@ TEST_F(AccountAccessPagesTest, ResendAndWithdrawAPendingInvitation) {
 
 // The sheet rebuilds itself around the pressed button: Escape still closes it.
 TEST_F(AccountAccessPagesTest, EscapeClosesTheMemberSheetAfterAResend) {
-    const std::optional<Account> account = runTask(container.future(myAccountProvider));
-    ASSERT_TRUE(account.has_value());
-    AccountMember pending;
-    for (const auto& m : account->members)
-        if (m.id == QString::fromStdString(kPagesPending)) pending = m;
+    const AccountMember pending = accountMember(kPagesPending);
+    ASSERT_EQ(pending.id, QString::fromStdString(kPagesPending));
     auto* holder = new QWidget;
     (new QVBoxLayout(holder))->addWidget(new QPushButton(QStringLiteral("Under the sheet"), holder)); // the page's own control
     PagesWindow w(holder, 1400, 900, ThemeMode::light);
