@@ -291,8 +291,7 @@ TEST_F(ExportServiceTest, ShareFileChecksTheFileAndCopiesWhereChosen) {
 }
 
 TEST_F(ExportServiceTest, DemoSessionExportsReadBack) {
-    ASSERT_TRUE(devserver::seedDemoData(*server));
-    signInAs(devserver::demoCoachId);
+    ASSERT_NO_FATAL_FAILURE(seedDemoAsCoach());
     const Json sessions = adminRows("sessions", "id session_players { player_id }", {{"name", {{"_eq", "U16 vs Eastgate Athletic"}}}});
     ASSERT_EQ(sessions.size(), 1u);
     const QString sessionId = QString::fromStdString(sessions[0]["id"].get<std::string>());
@@ -505,8 +504,7 @@ TEST_F(SessionComparisonExportFiles, CsvWorkbookAndPdfReadBack) {
 }
 
 TEST_F(SessionComparisonExportFiles, DemoSessionsFromTheBackend) {
-    ASSERT_TRUE(devserver::seedDemoData(*server));
-    signInAs(devserver::demoCoachId);
+    ASSERT_NO_FATAL_FAILURE(seedDemoAsCoach());
     std::vector<QString> ids;
     int rowsAdded = 0;
     std::set<std::string> distinctPlayers;

@@ -5,6 +5,7 @@
 #include "app/flavors.h"
 #include "app/graphql/client.h"
 #include "app/graphql/token_session_test_support.h"
+#include "devserver/demo_data.h"
 #include "devserver/test_support.h"
 #include "platform/cloud/auth_session.h"
 #include "platform/system/documents_folder.h"
@@ -49,6 +50,11 @@ protected:
         auth->token = QString::fromStdString(tokenFor(devserver::test::adminAda, {"platform_admin", "user"}));
     }
     void signOut() { auth->token.reset(); }
+    // The demo data in the backend, with its coach signed in.
+    void seedDemoAsCoach() {
+        ASSERT_TRUE(devserver::seedDemoData(*server));
+        signInAs(devserver::demoCoachId);
+    }
 
     // Rows of a table as the administrator sees them.
     Json adminRows(const std::string& table, const std::string& selection, const Json& where = Json::object()) {

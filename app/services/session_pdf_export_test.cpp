@@ -191,8 +191,7 @@ class SessionPdfBackendTest : public test::DocumentsBackendTest {};
 
 TEST_F(SessionPdfBackendTest, DemoSessionReportIsWrittenUnderItsName) {
     if (const auto why = pdfReportMissing()) GTEST_SKIP() << *why;
-    ASSERT_TRUE(devserver::seedDemoData(*server));
-    signInAs(devserver::demoCoachId);
+    ASSERT_NO_FATAL_FAILURE(seedDemoAsCoach());
     const Json sessions = adminRows("sessions", "id session_players { player_id }", {{"name", {{"_eq", "U16 vs Eastgate Athletic"}}}});
     ASSERT_EQ(sessions.size(), 1u);
     const QString id = QString::fromStdString(sessions[0]["id"].get<std::string>());

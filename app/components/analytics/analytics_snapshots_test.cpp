@@ -50,8 +50,7 @@ protected:
 
     void SetUp() override {
         ServiceBackendTest::SetUp();
-        ASSERT_TRUE(devserver::seedDemoData(*server));
-        signInAs(devserver::demoCoachId);
+        ASSERT_NO_FATAL_FAILURE(seedDemoAsCoach());
         const Json sessions = adminRows("sessions", test::demoMatchSelection("weight_kg personal_max_speed_ms"), test::demoMatchFilter());
         ASSERT_EQ(sessions.size(), 1u);
         const test::DemoMatch match(sessions[0]);

@@ -493,8 +493,7 @@ class ComparisonDemoTest : public test::DocumentsBackendTest {
 protected:
     void SetUp() override {
         DocumentsBackendTest::SetUp();
-        ASSERT_TRUE(devserver::seedDemoData(*server));
-        signInAs(devserver::demoCoachId);
+        ASSERT_NO_FATAL_FAILURE(seedDemoAsCoach());
     }
 };
 

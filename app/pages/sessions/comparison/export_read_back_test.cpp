@@ -140,8 +140,7 @@ class ExportReadBackTest : public test::DocumentsBackendTest {
 protected:
     void SetUp() override {
         DocumentsBackendTest::SetUp();
-        ASSERT_TRUE(devserver::seedDemoData(*server));
-        signInAs(devserver::demoCoachId);
+        ASSERT_NO_FATAL_FAILURE(seedDemoAsCoach());
         // Rows for the players of both sessions, with figures of many digits.
         int n = 0;
         for (const char* name : {"U16 vs Millbrook Rovers", "U16 vs Eastgate Athletic"}) {

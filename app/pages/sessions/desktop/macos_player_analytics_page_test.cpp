@@ -481,8 +481,7 @@ class PlayerAnalyticsDemoTest : public test::ServiceBackendTest {
 protected:
     void SetUp() override {
         ServiceBackendTest::SetUp();
-        ASSERT_TRUE(devserver::seedDemoData(*server));
-        signInAs(devserver::demoCoachId);
+        ASSERT_NO_FATAL_FAILURE(seedDemoAsCoach());
         const Json sessions = adminRows("sessions", test::demoMatchSelection("weight_kg personal_max_speed_ms"), test::demoMatchFilter());
         ASSERT_EQ(sessions.size(), 1u);
         const test::DemoMatch match(sessions[0]);
@@ -608,8 +607,7 @@ class PlayerAnalyticsRecordingsTest : public test::ServiceBackendTest {
 protected:
     void SetUp() override {
         ServiceBackendTest::SetUp();
-        ASSERT_TRUE(devserver::seedDemoData(*server));
-        signInAs(devserver::demoCoachId);
+        ASSERT_NO_FATAL_FAILURE(seedDemoAsCoach());
         storage = std::make_unique<test::RawStoreSession>(*server);
         const Json sessions = adminRows("sessions", test::demoMatchSelection("weight_kg"), test::demoMatchFilter());
         ASSERT_EQ(sessions.size(), 1u);
@@ -785,8 +783,7 @@ protected:
         ServiceBackendTest::SetUp();
         // The services' local copy of the team's thresholds stays in this test.
         svc::setPreferences(std::make_shared<InMemoryPreferencesStore>());
-        ASSERT_TRUE(devserver::seedDemoData(*server));
-        signInAs(devserver::demoCoachId);
+        ASSERT_NO_FATAL_FAILURE(seedDemoAsCoach());
         storage = std::make_unique<test::RawStoreSession>(*server);
         const Json sessions = adminRows("sessions", "id start_time end_time session_teams { team_id } "
                                                     "session_players { player_id player { first_name last_name } }",
