@@ -475,23 +475,10 @@ QCoro::Task<void> MacOSSessionSnippingPage::trimSession() {
     const auto [from, to] = trimRange(int64_t(inputs_.points->size()), first.start, first.end);
     std::vector<GPSDataPoint> kept;
     if (to > from) kept.assign(inputs_.points->begin() + from, inputs_.points->begin() + to);
-    QString failure;
-    bool cancelled = false;
-    if (kept.empty()) {
-        failure = QStringLiteral("No data points in range");
-    } else {
-        auto replace = replaceRecording(std::move(kept), QStringLiteral("Failed to trim session"), QStringLiteral("trimming session"));
-        const std::optional<QString> replaced = co_await std::move(replace);
-        if (!self) co_return;
-        if (!replaced) cancelled = true;
-        else failure = *replaced;
-    }
-    processing_ = false;
-    rebuild();
-    if (cancelled) co_return;
-    if (!failure.isEmpty()) co_return error(failure);
-    success(QStringLiteral("Session trimmed successfully"));
-    if (shown()) close();
+    const QString failure = kept.empty() ? QStringLiteral("No data points in range") : QString();
+    auto finish = finishReplacing(std::move(kept), failure, QStringLiteral("Failed to trim session"), QStringLiteral("trimming session"),
+                                  QStringLiteral("Session trimmed successfully"));
+    co_await std::move(finish);
 }
 
 QCoro::Task<void> MacOSSessionSnippingPage::applySplit() {
@@ -519,9 +506,17 @@ QCoro::Task<void> MacOSSessionSnippingPage::applySplit() {
         else kept.assign(inputs_.points->begin() + *k, inputs_.points->end());
         if (kept.empty()) failure = QStringLiteral("No data points in selection");
     }
+    auto finish = finishReplacing(std::move(kept), failure, QStringLiteral("Failed to apply split"), QStringLiteral("applying split"),
+                                  QStringLiteral("Session split applied"));
+    co_await std::move(finish);
+}
+
+QCoro::Task<void> MacOSSessionSnippingPage::finishReplacing(std::vector<GPSDataPoint> kept, QString failure, QString replaceFailed,
+                                                            QString action, QString done) {
+    QPointer<MacOSSessionSnippingPage> self(this);
     bool cancelled = false;
     if (failure.isEmpty()) {
-        auto replace = replaceRecording(std::move(kept), QStringLiteral("Failed to apply split"), QStringLiteral("applying split"));
+        auto replace = replaceRecording(std::move(kept), replaceFailed, action);
         const std::optional<QString> replaced = co_await std::move(replace);
         if (!self) co_return;
         if (!replaced) cancelled = true;
@@ -531,7 +526,7 @@ QCoro::Task<void> MacOSSessionSnippingPage::applySplit() {
     rebuild();
     if (cancelled) co_return;
     if (!failure.isEmpty()) co_return error(failure);
-    success(QStringLiteral("Session split applied"));
+    success(done);
     if (shown()) close();
 }
 

@@ -93,6 +93,9 @@ public:
     // Replaces the recording with kept and works its figures out again: empty when done, else
     // failed (nothing came back) or "Error <action>"; none when the page left before it was sent.
     QCoro::Task<std::optional<QString>> replaceRecording(std::vector<GPSDataPoint> kept, QString failed, QString action);
+    // Replaces the recording with `kept` unless `failure` is set already, then reports: the
+    // failure, nothing when cancelled, else `done`, and the editor closes.
+    QCoro::Task<void> finishReplacing(std::vector<GPSDataPoint> kept, QString failure, QString replaceFailed, QString action, QString done);
 
     // The indexes a trim keeps ([from, to)) and the split point k of n points.
     static std::pair<int64_t, int64_t> trimRange(int64_t n, double start, double end);
