@@ -3,7 +3,7 @@
 #include "platform/base/log_categories.h"
 
 #include "app/components/adaptive_app_bar.h"
-#include "app/components/kv_button_base.h"
+#include "app/design_system/kv_button_base.h"
 #include "app/components/kv_card_frame.h"
 #include "app/components/kv_icon_button.h"
 #include "app/components/kv_label.h"

@@ -2,7 +2,7 @@
 #include "app/config/route_paths.h"
 
 #include "app/components/empty_state.h"
-#include "app/components/kv_button_base.h"
+#include "app/design_system/kv_button_base.h"
 #include "app/components/kv_label.h"
 #include "app/components/kv_button.h"
 #include "app/components/kv_tile_button.h"

@@ -1,4 +1,4 @@
-#include "app/components/kv_button_base.h"
+#include "app/design_system/kv_button_base.h"
 
 #include "app/design_system/kv_icon.h"
 #include "app/design_system/kv_text.h"
