@@ -257,12 +257,26 @@ std::vector<RoleCardModel> roleCardsFor(const std::optional<UserModel>& user) {
 
 UserRoleCard::UserRoleCard(ProviderContainer& container, const RoleCardModel& card, KvNavigator& navigation,
                            QWidget* parent)
-    : KvWidget(parent), container_(container), card_(card), navigation_(navigation) {
+    : KvTapWidget(parent), container_(container), card_(card), navigation_(navigation), info_(new KvTapWidget(this)),
+      edit_(new KvTapWidget(this)) {
     setObjectName(QStringLiteral("UserRoleCard"));
     setAccessibleName(card.name);
     setFocusPolicy(Qt::TabFocus);
-    setClickable(true);
     setMinimumHeight(220);
+    info_->setAccessibleName(card.name + QStringLiteral(" info"));
+    edit_->setAccessibleName(QStringLiteral("Edit ") + card.name);
+    for (KvTapWidget* part : {info_, edit_}) part->setFocusPolicy(Qt::NoFocus);
+    connect(info_, &KvButtonBase::clicked, this, &UserRoleCard::showInfo);
+    connect(edit_, &KvButtonBase::clicked, this, &UserRoleCard::edit);
+    // The holder ignores the role that is already the current one.
+    connect(this, &KvButtonBase::clicked, this,
+            [this] { spawn(container_.notifier(userProvider).updateUserRole(int(card_.id)), "UserRoleCard.updateUserRole"); });
+}
+
+void UserRoleCard::resizeEvent(QResizeEvent* e) {
+    KvTapWidget::resizeEvent(e);
+    info_->setGeometry(infoButtonRect());
+    edit_->setGeometry(editButtonRect());
 }
 
 bool UserRoleCard::isCurrent() const {
@@ -304,26 +318,7 @@ void UserRoleCard::edit() {
     navigation_.go(paths::profileViewRole());
 }
 
-void UserRoleCard::mouseReleaseEvent(QMouseEvent* e) {
-    const QPoint at = e->position().toPoint();
-    if (!rect().contains(at) || e->button() != Qt::LeftButton) return;
-    if (infoButtonRect().contains(at)) {
-        showInfo();
-        return;
-    }
-    if (editButtonRect().contains(at)) {
-        edit();
-        return;
-    }
-    // The holder ignores the role that is already the current one.
-    spawn(container_.notifier(userProvider).updateUserRole(int(card_.id)), "UserRoleCard.updateUserRole");
-}
-
 void UserRoleCard::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space) {
-        spawn(container_.notifier(userProvider).updateUserRole(int(card_.id)), "UserRoleCard.updateUserRole");
-        return;
-    }
     if (e->key() == Qt::Key_I) {
         showInfo();
         return;
@@ -332,7 +327,7 @@ void UserRoleCard::keyPressEvent(QKeyEvent* e) {
         edit();
         return;
     }
-    KvWidget::keyPressEvent(e);
+    KvTapWidget::keyPressEvent(e);
 }
 
 // ---- UserRoleSelect ---------------------------------------------------------------------------
