@@ -8,18 +8,12 @@ set(KV_PAGE_RELEASE_ALLOWED
   "app/pages/players/record/sidebar_resize_handle"  # the record sidebar's resize drag
   "app/pages/sessions/desktop/components/snipping_timeline_chart"  # selection and handle drags
   "app/pages/onboarding/onboarding_page"  # the pager's swipe
-  # Buttons already (KvButtonBase) with a second part of their own in the box.
-  "app/pages/sessions/sheets/assign_pods_sheet_parts"  # a hold that must not end in a click
-  "app/pages/pods/desktop/components/pod_look_parts"  # the menu button's arrow part
+  # A button (KvButtonBase) whose hold must not end in a click.
+  "app/pages/sessions/sheets/assign_pods_sheet_parts"
   # A popup menu: a release outside closes it, one on an entry chooses it.
   "app/pages/sessions/desktop/components/session_row_menu"
   # The mouse's Back button goes back (not a tap).
   "app/pages/admin/users/add_user_page"
-  # Painted tab strips: one widget for several tabs, moved through with the arrow keys; still to
-  # become groups of buttons.
-  "app/pages/shells/app_shell"
-  "app/pages/teams/details/macos_team_details_page"
-  "app/pages/sessions/desktop/components/focus_ring_widget"
 )
 
 function(kv_check_page_releases root)

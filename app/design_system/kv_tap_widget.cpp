@@ -2,6 +2,9 @@
 
 namespace kv {
 
-KvTapWidget::KvTapWidget(QWidget* parent) : KvButtonBase(parent) { setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred); }
+KvTapWidget::KvTapWidget(QWidget* parent) : KvButtonBase(parent) {
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    setFocusPolicy(Qt::NoFocus);
+}
 
 } // namespace kv

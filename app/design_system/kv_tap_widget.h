@@ -4,9 +4,9 @@
 
 namespace kv {
 
-// A painted button that lays out like a plain widget (preferred size policy): a left click on it,
-// Space or Return/Enter with focus emits tapped() (and clicked()). isDown() holds from the press
-// to the release, repainting at both.
+// A painted button that lays out and takes the focus like a plain widget (preferred size policy,
+// no focus unless given a focus policy): a left click on it, Space or Return/Enter with focus emits
+// tapped() (and clicked()). isDown() holds from the press to the release, repainting at both.
 class KvTapWidget : public KvButtonBase {
     Q_OBJECT
 public:

@@ -17,7 +17,6 @@ PhoneMinTapTarget::PhoneMinTapTarget(QWidget* child, QSize minimum, QWidget* par
     : KvTapWidget(parent), child_(child), minimum_(minimum) {
     setObjectName(QStringLiteral("phoneMinTapTarget"));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setFocusPolicy(Qt::NoFocus);
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->addWidget(child_, 0, 0, Qt::AlignCenter);

@@ -257,26 +257,20 @@ std::vector<RoleCardModel> roleCardsFor(const std::optional<UserModel>& user) {
 
 UserRoleCard::UserRoleCard(ProviderContainer& container, const RoleCardModel& card, KvNavigator& navigation,
                            QWidget* parent)
-    : KvTapWidget(parent), container_(container), card_(card), navigation_(navigation), info_(new KvTapWidget(this)),
-      edit_(new KvTapWidget(this)) {
+    : KvTapWidget(parent), container_(container), card_(card), navigation_(navigation) {
     setObjectName(QStringLiteral("UserRoleCard"));
     setAccessibleName(card.name);
     setFocusPolicy(Qt::TabFocus);
     setMinimumHeight(220);
-    info_->setAccessibleName(card.name + QStringLiteral(" info"));
-    edit_->setAccessibleName(QStringLiteral("Edit ") + card.name);
-    for (KvTapWidget* part : {info_, edit_}) part->setFocusPolicy(Qt::NoFocus);
-    connect(info_, &KvButtonBase::clicked, this, &UserRoleCard::showInfo);
-    connect(edit_, &KvButtonBase::clicked, this, &UserRoleCard::edit);
+    connect(this, &KvButtonBase::partTapped, this, [this](int part) { part == 0 ? showInfo() : edit(); });
     // The holder ignores the role that is already the current one.
     connect(this, &KvButtonBase::clicked, this,
             [this] { spawn(container_.notifier(userProvider).updateUserRole(int(card_.id)), "UserRoleCard.updateUserRole"); });
 }
 
-void UserRoleCard::resizeEvent(QResizeEvent* e) {
-    KvTapWidget::resizeEvent(e);
-    info_->setGeometry(infoButtonRect());
-    edit_->setGeometry(editButtonRect());
+int UserRoleCard::partAt(const QPoint& pos) const {
+    if (infoButtonRect().contains(pos)) return 0;
+    return editButtonRect().contains(pos) ? 1 : -1;
 }
 
 bool UserRoleCard::isCurrent() const {

@@ -86,14 +86,12 @@ protected:
     void paintEvent(QPaintEvent*) override;
     // I shows the info, E edits; the rest as a button's.
     void keyPressEvent(QKeyEvent*) override;
-    void resizeEvent(QResizeEvent*) override;
+    // The info icon (0) and the edit icon (1).
+    int partAt(const QPoint& pos) const override;
 
 private:
     ProviderContainer& container_;
     RoleCardModel card_;
-    // Over the painted info and edit icons.
-    KvTapWidget* info_;
-    KvTapWidget* edit_;
     KvNavigator& navigation_;
 };
 

@@ -84,9 +84,9 @@ public:
     ReplayChip(char32_t icon, std::function<void()> action, QWidget* parent)
         : KvTapWidget(parent), icon_(icon), action_(std::move(action)) {
         if (action_) {
+            setFocusPolicy(Qt::StrongFocus);
             connect(this, &KvButtonBase::clicked, this, [this] { action_(); });
         } else {
-            setFocusPolicy(Qt::NoFocus);
             setClickable(false);
         }
     }

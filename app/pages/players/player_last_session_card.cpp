@@ -162,12 +162,12 @@ PlayerLastSessionCard::PlayerLastSessionCard(ProviderContainer& container, Sessi
     : KvTapWidget(parent), container_(container), row_(std::move(row)), open_(std::move(open)) {
     setObjectName(QStringLiteral("PlayerLastSessionCard"));
     if (opens()) {
+        setFocusPolicy(Qt::StrongFocus);
         connect(this, &KvButtonBase::clicked, this, [this] {
             if (open_) open_(paths::sessionDetails(*row_.session_id));
         });
     } else {
         setClickable(false);
-        setFocusPolicy(Qt::NoFocus);
     }
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(16, 14, 16, 14);

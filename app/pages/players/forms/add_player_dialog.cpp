@@ -78,6 +78,7 @@ const QStringList& TeamCheckboxTile::roles() {
 
 TeamCheckboxTile::TeamCheckboxTile(TeamModel team, QWidget* parent) : KvTapWidget(parent), team_(std::move(team)) {
     setObjectName(QStringLiteral("teamTile"));
+    setFocusPolicy(Qt::StrongFocus);
     setClickable(false);
     connect(this, &KvButtonBase::clicked, this, &TeamCheckboxTile::toggled);
     setAttribute(Qt::WA_Hover);

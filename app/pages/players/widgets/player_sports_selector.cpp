@@ -121,6 +121,7 @@ KvTileButton* primaryStar(QWidget* parent) {
 
 SportRow::SportRow(SportOptionModel option, QWidget* parent) : KvTapWidget(parent), option_(std::move(option)) {
     setObjectName(QStringLiteral("SportRow_") + option_.value);
+    setFocusPolicy(Qt::StrongFocus);
     connect(this, &KvButtonBase::clicked, this, &SportRow::toggled);
     setFixedHeight(kRowHeight);
     setAccessibleName(option_.title);

@@ -43,10 +43,10 @@ public:
         h->setContentsMargins(8, 6, 8, 6);
         h->addWidget(content);
         if (action_) {
+            setFocusPolicy(Qt::StrongFocus);
             connect(this, &KvButtonBase::clicked, this, [this] { action_(); });
         } else {
             setClickable(false);
-            setFocusPolicy(Qt::NoFocus);
         }
     }
     bool hasAction() const { return bool(action_); }

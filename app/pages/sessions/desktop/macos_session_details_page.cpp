@@ -165,7 +165,7 @@ protected:
     void keyPressEvent(QKeyEvent* e) override {
         if (e->key() == Qt::Key_Left) select(0);
         else if (e->key() == Qt::Key_Right) select(1);
-        else KvWidget::keyPressEvent(e);
+        else FocusRingTabStrip::keyPressEvent(e);
     }
 
 private:

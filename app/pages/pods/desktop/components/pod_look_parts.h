@@ -52,8 +52,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    void mousePressEvent(QMouseEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
+    // The arrow (a part of its own).
+    int partAt(const QPoint& pos) const override;
 
 private:
     KvIcon icon_;

@@ -148,6 +148,7 @@ HeroMetricTile::HeroMetricTile(QString key, QString label, bool emphasised, QWid
     : KvTapWidget(parent), key_(std::move(key)), label_(std::move(label)), emphasised_(emphasised) {
     setObjectName(QStringLiteral("heroTile_") + key_);
     setAccessibleName(label_);
+    setFocusPolicy(Qt::StrongFocus);
     connect(this, &KvButtonBase::clicked, this, [this] { emit metricTapped(key_); });
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(86);

@@ -29,9 +29,9 @@ SessionSectionStandIn::SessionSectionStandIn(const QString& title, std::function
     setAccessibleName(title);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     if (onToggle_) {
+        setFocusPolicy(Qt::StrongFocus);
         connect(this, &KvButtonBase::clicked, this, [this] { onToggle_(); });
     } else {
-        setFocusPolicy(Qt::NoFocus);
         setClickable(false);
     }
 }

@@ -45,6 +45,7 @@ TemplateToggleItem::TemplateToggleItem(const QString& label, bool value, bool ma
     : KvTapWidget(parent), label_(label), value_(value), macOS_(macOS) {
     setObjectName(label);
     setAccessibleName(label);
+    setFocusPolicy(Qt::StrongFocus);
     connect(this, &KvButtonBase::clicked, this, [this] { emit changed(!value_); });
 }
 
