@@ -12,8 +12,6 @@ set(KV_PAGE_RELEASE_ALLOWED
   "app/pages/sessions/sheets/assign_pods_sheet_parts"
   # A popup menu: a release outside closes it, one on an entry chooses it.
   "app/pages/sessions/desktop/components/session_row_menu"
-  # The mouse's Back button goes back (not a tap).
-  "app/pages/admin/users/add_user_page"
 )
 
 function(kv_check_page_releases root)

@@ -4,7 +4,6 @@
 #include "app/design_system/kv_text.h"
 #include "app/theme/kv/kv_theme.h"
 
-#include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
 #include <QToolTip>
@@ -15,7 +14,7 @@ namespace kv {
 
 KvMobileTab::KvMobileTab(KvNavId selected, QList<KvNavItem> items, QWidget* parent)
     : KvTapWidget(parent), selected_(selected), items_(std::move(items)) {
-    connect(this, &KvButtonBase::partTapped, this, [this](int i) { emit selected(items_[i]); });
+    connect(this, &KvButtonBase::partTapped, this, [this](int i) { emit this->selected(items_[i]); });
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(57);
     setCursor(Qt::PointingHandCursor);

@@ -5,7 +5,6 @@
 #include "app/design_system/kv_text.h"
 #include "app/theme/kv/kv_theme.h"
 
-#include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
 #include <QToolTip>

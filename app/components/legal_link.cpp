@@ -9,7 +9,6 @@
 
 #include <QDebug>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <cmath>
