@@ -63,8 +63,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    // The info icon (0) and the arrow (1, no action of its own: a tap on it stops there).
-    int partAt(const QPoint& pos) const override;
+    void resizeEvent(QResizeEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
     void keyPressEvent(QKeyEvent*) override;
@@ -101,7 +100,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    void resizeEvent(QResizeEvent*) override;
+    // The info icon (0) and the arrow (1, no action of its own: a tap on it stops there).
+    int partAt(const QPoint& pos) const override;
 
 private:
     QString title_, description_;
