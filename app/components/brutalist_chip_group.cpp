@@ -1,7 +1,7 @@
 #include "app/components/brutalist_chip_group.h"
 
 #include "app/components/brutalist_style.h"
-#include "app/components/kv_button_base.h"
+#include "app/design_system/kv_button_base.h"
 #include "app/components/kv_chip_row.h"
 #include "app/components/kv_tile_button.h"
 #include "app/design_system/kv_paint.h"

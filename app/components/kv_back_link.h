@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/components/kv_button_base.h"
+#include "app/design_system/kv_button_base.h"
 
 namespace kv {
 

@@ -77,12 +77,4 @@ void KvFilterChip::paintEvent(QPaintEvent*) {
     }
 }
 
-void KvFilterChip::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_Space || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-        emit tapped();
-        return;
-    }
-    KvWidget::keyPressEvent(e);
-}
-
 } // namespace kv

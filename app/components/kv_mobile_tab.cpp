@@ -4,7 +4,6 @@
 #include "app/design_system/kv_text.h"
 #include "app/theme/kv/kv_theme.h"
 
-#include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
 #include <QToolTip>
@@ -14,7 +13,8 @@
 namespace kv {
 
 KvMobileTab::KvMobileTab(KvNavId selected, QList<KvNavItem> items, QWidget* parent)
-    : KvWidget(parent), selected_(selected), items_(std::move(items)) {
+    : KvTapWidget(parent), selected_(selected), items_(std::move(items)) {
+    connect(this, &KvButtonBase::partTapped, this, [this](int i) { emit this->selected(items_[i]); });
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(57);
     setCursor(Qt::PointingHandCursor);
@@ -51,11 +51,6 @@ void KvMobileTab::paintEvent(QPaintEvent*) {
                      {.alignment = Qt::AlignHCenter | Qt::AlignTop, .ellipsis = true});
         if (sel) p.fillRect(QRectF(r.left() + r.width() * 0.3, r.top(), r.width() * 0.4, 2), t.accent);
     }
-}
-
-void KvMobileTab::mouseReleaseEvent(QMouseEvent* e) {
-    const int i = slotAt(e->position().toPoint());
-    if (e->button() == Qt::LeftButton && i >= 0) emit selected(items_[i]);
 }
 
 } // namespace kv

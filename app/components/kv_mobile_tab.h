@@ -1,14 +1,14 @@
 #pragma once
 
 #include "app/components/kv_nav_item.h"
-#include "app/design_system/kv_widget.h"
+#include "app/design_system/kv_tap_widget.h"
 
 #include <QList>
 
 namespace kv {
 
 // The bottom tab bar of mobile-type windows.
-class KvMobileTab : public KvWidget {
+class KvMobileTab : public KvTapWidget {
     Q_OBJECT
 public:
     KvMobileTab(KvNavId selected, QList<KvNavItem> items, QWidget* parent = nullptr);
@@ -22,7 +22,8 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
+    // The slot under pos.
+    int partAt(const QPoint& pos) const override { return slotAt(pos); }
 
 private:
     KvNavId selected_;

@@ -5,7 +5,6 @@
 #include "app/design_system/kv_text.h"
 #include "app/theme/kv/kv_theme.h"
 
-#include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
 #include <QToolTip>
@@ -15,10 +14,9 @@
 namespace kv {
 
 KvNavSlot::KvNavSlot(const KvNavItem& item, bool selected, int badge, QWidget* parent)
-    : KvWidget(parent), item_(item), selected_(selected), badge_(badge), tooltip_(new QTimer(this)) {
+    : KvTapWidget(parent), item_(item), selected_(selected), badge_(badge), tooltip_(new QTimer(this)) {
     setAccessibleName(item.label);
-    trackHover(0);
-    setClickable(true);
+    connect(this, &KvButtonBase::clicked, this, [this] { emit tapped(item_); });
     setFixedSize(48, 48);
     tooltip_->setSingleShot(true);
     tooltip_->setInterval(350);
@@ -47,7 +45,7 @@ void KvNavSlot::paintEvent(QPaintEvent*) {
     const KvTokens& t = tokens();
     const QRectF r = rect();
     if (selected_) KvPaint::box(p, r, 8, t.background, t.lineStrong);
-    if (down_ || hovered()) KvPaint::box(p, r, 8, withOpacity(t.ink, down_ ? 0.1 : 0.04));
+    if (isDown() || hovered()) KvPaint::box(p, r, 8, withOpacity(t.ink, isDown() ? 0.1 : 0.04));
     KvNavGlyph::paint(p, r, item_, selected_ ? t.readable(t.accent, t.background) : t.inkMuted);
     const QString badge = badgeText();
     if (!badge.isEmpty()) {
@@ -57,20 +55,6 @@ void KvNavSlot::paintEvent(QPaintEvent*) {
         p.fillRect(b, t.accent);
         KvText::draw(p, b, bs.copyWith({.color = t.onAccent()}), badge, {.alignment = Qt::AlignCenter});
     }
-}
-
-void KvNavSlot::mousePressEvent(QMouseEvent* e) {
-    if (e->button() == Qt::LeftButton) {
-        down_ = true;
-        update();
-    }
-}
-
-void KvNavSlot::mouseReleaseEvent(QMouseEvent* e) {
-    if (!down_) return;
-    down_ = false;
-    update();
-    if (rect().contains(e->position().toPoint())) emit tapped(item_);
 }
 
 } // namespace kv

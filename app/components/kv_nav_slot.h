@@ -1,14 +1,14 @@
 #pragma once
 
 #include "app/components/kv_nav_item.h"
-#include "app/design_system/kv_widget.h"
+#include "app/design_system/kv_tap_widget.h"
 
 class QTimer;
 
 namespace kv {
 
 // One square slot of the rail.
-class KvNavSlot : public KvWidget {
+class KvNavSlot : public KvTapWidget {
     Q_OBJECT
 public:
     KvNavSlot(const KvNavItem& item, bool selected, int badge, QWidget* parent = nullptr);
@@ -23,8 +23,6 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    void mousePressEvent(QMouseEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
     void hoverChanged() override;
 
 private:
@@ -32,7 +30,6 @@ private:
     bool selected_;
     int badge_;
     QTimer* tooltip_;
-    bool down_ = false;
 };
 
 } // namespace kv

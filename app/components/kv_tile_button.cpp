@@ -7,7 +7,6 @@
 
 #include <QKeyEvent>
 #include <QLayout>
-#include <QMouseEvent>
 #include <QPainter>
 
 namespace kv {
@@ -56,7 +55,12 @@ KvTileLook bare() { return {.fill = {}, .border = {}, .borderWidth = 0, .focus =
 
 } // namespace KvTileLooks
 
-KvTileButton::KvTileButton(KvTileLook look, QWidget* parent) : KvButtonBase(parent) { setLook(std::move(look)); }
+KvTileButton::KvTileButton(KvTileLook look, QWidget* parent) : KvButtonBase(parent) {
+    setLook(std::move(look));
+    connect(this, &KvButtonBase::partTapped, this, [this] {
+        if (action_) action_();
+    });
+}
 
 void KvTileButton::setLook(KvTileLook look) {
     look_ = std::move(look);
@@ -228,14 +232,7 @@ void KvTileButton::paintEvent(QPaintEvent*) {
 void KvTileButton::hoverChanged() { emit hoverToggled(hovered()); }
 void KvTileButton::themeChanged() { emit themeSwitched(); }
 
-void KvTileButton::mouseReleaseEvent(QMouseEvent* e) {
-    if (e->button() == Qt::LeftButton && trailingActionRect().contains(e->position().toPoint())) {
-        setDown(false);
-        action_();
-        return;
-    }
-    KvButtonBase::mouseReleaseEvent(e);
-}
+int KvTileButton::partAt(const QPoint& pos) const { return trailingActionRect().contains(pos) ? 0 : -1; }
 
 void KvTileButton::keyPressEvent(QKeyEvent* e) {
     if (keyHandler_ && keyHandler_(e)) return;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/components/kv_button_base.h"
+#include "app/design_system/kv_button_base.h"
 #include "app/components/kv_button_looks.h"
 #include "app/design_system/kv_icon.h"
 #include "app/theme/kv/text_style.h"
@@ -133,7 +133,7 @@ public:
         return static_cast<L*>(layout());
     }
 
-    // A release in the last `width` pixels runs action instead of a tap (a control of its own
+    // A click in the last `width` pixels runs action instead of a tap (a control of its own
     // inside the tile); Delete and Backspace run it too when keys is set. Width 0 switches it off.
     void setTrailingAction(int width, std::function<void()> action, bool keys = false);
     void setTrailingActionWidth(int width);
@@ -170,8 +170,9 @@ protected:
     void paintEvent(QPaintEvent*) override;
     void hoverChanged() override;
     void themeChanged() override;
-    void mouseReleaseEvent(QMouseEvent*) override;
     void keyPressEvent(QKeyEvent*) override;
+    // The trailing action's area.
+    int partAt(const QPoint& pos) const override;
 
 private:
     void applyPadding(QLayout* layout);

@@ -9,7 +9,6 @@
 
 #include <QDebug>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <cmath>
@@ -33,7 +32,8 @@ QCoro::Task<void> openLegalPage(const QWidget* context, QString address) {
 } // namespace legal_links
 
 LegalLink::LegalLink(const QString& label, const QString& address, const TextStyle& style, double minHeight, QWidget* parent)
-    : KvWidget(parent), label_(label), address_(address), style_(style), minHeight_(minHeight) {
+    : KvTapWidget(parent), label_(label), address_(address), style_(style), minHeight_(minHeight) {
+    connect(this, &KvButtonBase::clicked, this, &LegalLink::open);
     setAccessibleName(label);
     setAccessibleDescription(QStringLiteral("Link"));
     trackHover(0);
@@ -62,14 +62,5 @@ void LegalLink::paintEvent(QPaintEvent*) {
 }
 
 void LegalLink::open() { spawn(legal_links::openLegalPage(this, address_), "LegalLink.open"); }
-
-void LegalLink::mouseReleaseEvent(QMouseEvent* e) {
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) open();
-}
-
-void LegalLink::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Space) open();
-    else KvWidget::keyPressEvent(e);
-}
 
 } // namespace kv

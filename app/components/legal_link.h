@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/design_system/kv_widget.h"
+#include "app/design_system/kv_tap_widget.h"
 
 #include <QCoroTask>
 
@@ -12,7 +12,7 @@ QCoro::Task<void> openLegalPage(const QWidget* context, QString address);
 } // namespace legal_links
 
 // A text link to a legal page.
-class LegalLink : public KvWidget {
+class LegalLink : public KvTapWidget {
     Q_OBJECT
 public:
     LegalLink(const QString& label, const QString& address, const TextStyle& style, double minHeight = 48, QWidget* parent = nullptr);
@@ -21,8 +21,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
-    void keyPressEvent(QKeyEvent*) override;
 
 private:
     void open();

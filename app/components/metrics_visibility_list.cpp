@@ -6,11 +6,11 @@
 #include "app/config/metric_catalog.h"
 #include "app/config/metric_profiles.h"
 #include "app/design_system/kv_paint.h"
+#include "app/design_system/kv_tap_widget.h"
 #include "app/theme/kv/kv_theme.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -19,12 +19,13 @@ namespace kv {
 namespace {
 
 // An on/off switch whose active track is the accent; a click or Space reports toggled().
-class MetricsVisibilitySwitch : public KvWidget {
+class MetricsVisibilitySwitch : public KvTapWidget {
 public:
-    MetricsVisibilitySwitch(bool on, std::function<void()> onToggle, QWidget* parent) : KvWidget(parent), on_(on), onToggle_(std::move(onToggle)) {
+    MetricsVisibilitySwitch(bool on, std::function<void()> onToggle, QWidget* parent)
+        : KvTapWidget(parent), on_(on), onToggle_(std::move(onToggle)) {
         setFixedSize(44, 26); // the track and, outside it, room for the focus ring
-        setClickable(true);
         setFocusPolicy(Qt::StrongFocus);
+        connect(this, &KvButtonBase::clicked, this, [this] { onToggle_(); });
         setAccessibleDescription(on ? QStringLiteral("on") : QStringLiteral("off"));
     }
     void setOn(bool on) {
@@ -48,16 +49,6 @@ protected:
         p.setBrush(on_ ? t.onAccent() : t.inkMuted);
         p.drawEllipse(knob);
         if (hasFocus()) KvPaint::focusRing(p, track, track.height() / 2, t.accent);
-    }
-    void mouseReleaseEvent(QMouseEvent* e) override {
-        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) onToggle_();
-    }
-    void keyPressEvent(QKeyEvent* e) override {
-        if (e->key() == Qt::Key_Space || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-            onToggle_();
-            return;
-        }
-        KvWidget::keyPressEvent(e);
     }
 
 private:

@@ -4,6 +4,7 @@
 #include "app/design_system/desktop_styling.h"
 #include "app/design_system/kv_menu_popup.h"
 #include "app/design_system/kv_pickers.h"
+#include "app/design_system/kv_tap_widget.h"
 #include "app/design_system/kv_text.h"
 #include "app/design_system/offline_indicator.h"
 #include "app/design_system/standard_snackbar.h"
@@ -17,6 +18,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -24,6 +26,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <vector>
 
 using namespace kv;
 using namespace std::chrono_literals;
@@ -439,6 +443,48 @@ TEST(WindowsHoverItem, SelectedHoveredAndPressedFills) {
     QTest::mouseRelease(item, Qt::LeftButton, {}, QPoint(20, 20));
     EXPECT_FALSE(item->isPressed());
     w.snapshotBothThemes(w.get(), QStringLiteral("windows_hover_item"));
+}
+
+TEST(KvTapWidget, TapAndPressWidgetsAreButtonsThatTapOnceOnAClickSpaceAndReturn) {
+    Window w(300, 200);
+    struct Case {
+        const char* name;
+        std::function<KvButtonBase*(QWidget*)> make;
+    };
+    const std::vector<Case> cases = {
+        {"tap widget", [](QWidget* p) { return new KvTapWidget(p); }},
+        {"press widget", [](QWidget* p) { return new KvPressWidget(p); }},
+        {"windows hover item", [](QWidget* p) { return new WindowsHoverItem(new QLabel(QStringLiteral("Row")), false, 4, {}, p); }},
+        {"macOS hover item", [](QWidget* p) { return new MacOSHoverItem(new QLabel(QStringLiteral("Row")), false, {}, 6, {}, p); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KvButtonBase* b = c.make(w.get());
+        EXPECT_TRUE(qobject_cast<QAbstractButton*>(b));
+        EXPECT_EQ(b->sizePolicy().horizontalPolicy(), QSizePolicy::Preferred);
+        b->setGeometry(0, 0, 200, 40);
+        b->show();
+        b->setFocus(Qt::TabFocusReason);
+        QSignalSpy taps(b, &KvButtonBase::tapped);
+        QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(20, 20));
+        EXPECT_EQ(taps.size(), 1) << "click";
+        QTest::mouseClick(b, Qt::RightButton, {}, QPoint(20, 20));
+        QTest::mousePress(b, Qt::LeftButton, {}, QPoint(20, 20));
+        EXPECT_TRUE(b->isDown());
+        QTest::mouseRelease(b, Qt::LeftButton, {}, QPoint(250, 20));
+        EXPECT_EQ(taps.size(), 1) << "right click, or a release outside";
+        for (Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
+            const qsizetype before = taps.size();
+            QTest::keyClick(b, key);
+            EXPECT_EQ(taps.size(), before + 1) << "key " << key;
+        }
+        b->setEnabled(false);
+        taps.clear();
+        QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(20, 20));
+        for (Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) QTest::keyClick(b, key);
+        EXPECT_EQ(taps.size(), 0) << "disabled";
+        delete b;
+    }
 }
 
 TEST(KvText, LineHeightIsSizeTimesHeight) {

@@ -1,36 +1,23 @@
 #pragma once
 
-#include "app/design_system/kv_widget.h"
+#include "app/design_system/kv_button_base.h"
 
 namespace kv {
 
-// A painted widget that emits tapped() when a left click is released inside it.
-class KvTapWidget : public KvWidget {
+// A painted button that lays out and takes the focus like a plain widget (preferred size policy,
+// no focus unless given a focus policy): a left click on it, Space or Return/Enter with focus emits
+// tapped() (and clicked()). isDown() holds from the press to the release, repainting at both.
+class KvTapWidget : public KvButtonBase {
     Q_OBJECT
 public:
-    using KvWidget::KvWidget;
-
-signals:
-    void tapped();
-
-protected:
-    void mouseReleaseEvent(QMouseEvent*) override;
+    explicit KvTapWidget(QWidget* parent = nullptr);
 };
 
-// A KvTapWidget that is down from a left press on it until the release (repainting at both);
-// only a release after such a press, inside it, emits tapped().
+// The same button; the name of those that paint their pressed look from isDown().
 class KvPressWidget : public KvTapWidget {
     Q_OBJECT
 public:
     using KvTapWidget::KvTapWidget;
-
-protected:
-    bool isDown() const { return down_; }
-    void mousePressEvent(QMouseEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
-
-private:
-    bool down_ = false;
 };
 
 } // namespace kv

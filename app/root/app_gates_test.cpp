@@ -1,7 +1,7 @@
 #include "app/root/app_gates.h"
 #include "app/flavors.h"
 #include "app/components/kv_button.h"
-#include "app/components/kv_button_base.h"
+#include "app/design_system/kv_button_base.h"
 #include "app/components/kv_label.h"
 #include "app/graphql/client.h"
 #include "app/providers/admin/system_settings_provider.h"

@@ -1,7 +1,7 @@
 // The maintenance state and the feature flags reach a running program: a write refused for
 // maintenance, the gate's timer, the window's activation and "Try again" read them again.
 #include "app/components/kv_button.h"
-#include "app/components/kv_button_base.h"
+#include "app/design_system/kv_button_base.h"
 #include "app/graphql/client.h"
 #include "app/providers/auth_providers.h"
 #include "app/providers/feature_flags.h"

@@ -1,7 +1,7 @@
 #include "app/components/analytics/analytics_momentum_card.h"
 
 #include "app/components/analytics/analytics_parts.h"
-#include "app/components/kv_button_base.h"
+#include "app/design_system/kv_button_base.h"
 #include "app/components/kv_label.h"
 #include "app/components/kv_tile_button.h"
 #include "app/design_system/kv_paint.h"

@@ -2,7 +2,7 @@
 
 #include "app/components/analytics/analytics_parts.h"
 #include "app/components/analytics/metric_info_sheet.h"
-#include "app/components/kv_button_base.h"
+#include "app/design_system/kv_button_base.h"
 #include "app/components/kv_label.h"
 #include "app/components/kv_tile_button.h"
 #include "app/config/metric_catalog.h"

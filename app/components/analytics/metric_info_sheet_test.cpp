@@ -1,7 +1,7 @@
 #include "app/components/analytics/analytics_parts.h"
 #include "app/components/analytics/analytics_test_support.h"
 #include "app/components/analytics/metric_info_sheet.h"
-#include "app/components/kv_button_base.h"
+#include "app/design_system/kv_button_base.h"
 #include "app/components/kv_label.h"
 #include "app/config/metrics_glossary_service.h"
 

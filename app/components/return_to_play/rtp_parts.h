@@ -2,7 +2,7 @@
 // Looks shared by the return-to-play components and sheets: stage colours and icons, guideline
 // lookups, a tinted box, a one-line label that shrinks to fit and the action button.
 
-#include "app/components/kv_button_base.h"
+#include "app/design_system/kv_button_base.h"
 #include "app/design_system/kv_icon.h"
 #include "app/design_system/kv_text.h"
 #include "app/design_system/kv_widget.h"

@@ -3,7 +3,7 @@
 // reach, level and manage-people choices, a team's row, pills, the error line and the
 // screens' filled, outlined and text buttons.
 
-#include "app/components/kv_button_base.h"
+#include "app/design_system/kv_button_base.h"
 #include "app/components/kv_tile_button.h"
 #include "app/design_system/kv_icon.h"
 #include "app/design_system/kv_widget.h"

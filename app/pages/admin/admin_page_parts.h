@@ -3,7 +3,7 @@
 // swappable body of a section, the clickable menu row and the sign-out flow.
 
 #include "app/components/adaptive_app_bar.h"
-#include "app/components/kv_button_base.h"
+#include "app/design_system/kv_button_base.h"
 #include "app/components/kv_tile_button.h"
 
 #include <QCoroTask>

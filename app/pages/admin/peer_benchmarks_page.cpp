@@ -587,14 +587,6 @@ void PeerBenchmarksPage::keyPressEvent(QKeyEvent* event) {
     KvWidget::keyPressEvent(event);
 }
 
-void PeerBenchmarksPage::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::BackButton) {
-        back();
-        return;
-    }
-    KvWidget::mouseReleaseEvent(event);
-}
-
 QCoro::Task<void> PeerBenchmarksPage::addDefault() {
     QPointer<PeerBenchmarksPage> self(this);
     PeerBenchmarksNotifier* n = &container_.notifier(peerBenchmarksProvider);

@@ -367,10 +367,11 @@ KvTileButton* authBackChip(QWidget* parent) {
 
 namespace {
 // "SUPPORT": opens the support page over the signed-out page, drawn like the legal links.
-class AuthSupportLink : public KvWidget {
+class AuthSupportLink : public KvTapWidget {
 public:
-    AuthSupportLink(const TextStyle& style, QWidget* parent) : KvWidget(parent), style_(style) {
+    AuthSupportLink(const TextStyle& style, QWidget* parent) : KvTapWidget(parent), style_(style) {
         setObjectName(QStringLiteral("authFooterSupport"));
+        connect(this, &KvButtonBase::clicked, this, [this] { open(); });
         setAccessibleName(QStringLiteral("SUPPORT"));
         setAccessibleDescription(QStringLiteral("Link"));
         trackHover(0);
@@ -393,13 +394,6 @@ protected:
             const double y = (height() + KvText::lineHeight(s, textScale())) / 2;
             p.fillRect(QRectF(0, y - 1, width(), 1), hasFocus() ? tokens().focus : *s.color);
         }
-    }
-    void mouseReleaseEvent(QMouseEvent* e) override {
-        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) open();
-    }
-    void keyPressEvent(QKeyEvent* e) override {
-        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space) open();
-        else KvWidget::keyPressEvent(e);
     }
 
 private:
@@ -544,8 +538,11 @@ void DesktopAuthLayout::paintEvent(QPaintEvent*) {
     p.fillRect(rect(), tokens().background);
 }
 
-AuthSwitchLine::AuthSwitchLine(const QString& lead, const QString& action, QWidget* parent) : KvWidget(parent) {
+AuthSwitchLine::AuthSwitchLine(const QString& lead, const QString& action, QWidget* parent) : KvTapWidget(parent) {
     setObjectName(QStringLiteral("authSwitchLine"));
+    connect(this, &KvButtonBase::clicked, this, [this] {
+        if (onTap) onTap();
+    });
     setFocusPolicy(Qt::StrongFocus);
     setClickable(true);
     const TextStyle plain = authTextStyle(true, 11, 600, 0.5, std::nullopt, false);
@@ -567,22 +564,13 @@ void AuthSwitchLine::paintEvent(QPaintEvent*) {
 }
 
 void AuthSwitchLine::focusInEvent(QFocusEvent* e) {
-    KvWidget::focusInEvent(e);
+    KvTapWidget::focusInEvent(e);
     update();
 }
 
 void AuthSwitchLine::focusOutEvent(QFocusEvent* e) {
-    KvWidget::focusOutEvent(e);
+    KvTapWidget::focusOutEvent(e);
     update();
-}
-
-void AuthSwitchLine::mouseReleaseEvent(QMouseEvent* e) {
-    if (e->button() == Qt::LeftButton && onTap) onTap();
-}
-
-void AuthSwitchLine::keyPressEvent(QKeyEvent* e) {
-    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space) && onTap) onTap();
-    else KvWidget::keyPressEvent(e);
 }
 
 // ---- Form pages

@@ -1,11 +1,11 @@
 #pragma once
 // The frame and the controls of the signed-out pages.
 
-#include "app/components/kv_button_base.h"
+#include "app/design_system/kv_button_base.h"
 #include "app/components/kv_input_box.h"
 #include "app/components/kv_tile_button.h"
 #include "app/design_system/kv_navigator.h"
-#include "app/design_system/kv_widget.h"
+#include "app/design_system/kv_tap_widget.h"
 
 #include <QList>
 #include <QString>
@@ -157,7 +157,7 @@ private:
 };
 
 // A clickable line: the lead upper-cased in muted ink, then the action in the accent ("New here?").
-class AuthSwitchLine : public KvWidget {
+class AuthSwitchLine : public KvTapWidget {
     Q_OBJECT
 public:
     AuthSwitchLine(const QString& lead, const QString& action, QWidget* parent = nullptr);
@@ -167,8 +167,6 @@ protected:
     void paintEvent(QPaintEvent*) override;
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
-    void mouseReleaseEvent(QMouseEvent* e) override;
-    void keyPressEvent(QKeyEvent* e) override;
 };
 
 // What the signed-out form pages share: the form column, the frame around it, the error banner

@@ -14,10 +14,9 @@ bool isPhoneWindow(const QWidget* context) {
 }
 
 PhoneMinTapTarget::PhoneMinTapTarget(QWidget* child, QSize minimum, QWidget* parent)
-    : QWidget(parent), child_(child), minimum_(minimum) {
+    : KvTapWidget(parent), child_(child), minimum_(minimum) {
     setObjectName(QStringLiteral("phoneMinTapTarget"));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setCursor(Qt::PointingHandCursor);
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->addWidget(child_, 0, 0, Qt::AlignCenter);
@@ -31,7 +30,7 @@ QSize PhoneMinTapTarget::sizeHint() const {
 }
 
 void PhoneMinTapTarget::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
+    KvTapWidget::showEvent(event);
     // The size follows the window's: watch the window this holder is shown in.
     if (window() != watchedWindow_) {
         if (watchedWindow_) watchedWindow_->removeEventFilter(this);
@@ -43,11 +42,7 @@ void PhoneMinTapTarget::showEvent(QShowEvent* event) {
 
 bool PhoneMinTapTarget::eventFilter(QObject* watched, QEvent* event) {
     if (watched == watchedWindow_ && event->type() == QEvent::Resize) updateGeometry();
-    return QWidget::eventFilter(watched, event);
-}
-
-void PhoneMinTapTarget::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) emit tapped();
+    return KvTapWidget::eventFilter(watched, event);
 }
 
 } // namespace kv

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "app/design_system/kv_tap_widget.h"
+
 #include <QSize>
-#include <QWidget>
 
 namespace kv {
 
@@ -9,8 +10,9 @@ namespace kv {
 bool isPhoneWindow(const QWidget* context);
 
 // Holds a small child centred. In a phone-size window the holder is at least `minimum` and a tap
-// anywhere on it counts (tapped()); elsewhere it is exactly the child's size.
-class PhoneMinTapTarget : public QWidget {
+// anywhere on it counts (tapped(); the child reports taps on itself and keeps the focus); elsewhere
+// it is exactly the child's size.
+class PhoneMinTapTarget : public KvTapWidget {
     Q_OBJECT
 public:
     explicit PhoneMinTapTarget(QWidget* child, QSize minimum = QSize(48, 48), QWidget* parent = nullptr);
@@ -19,14 +21,9 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
-signals:
-    // A tap on the holder around the child (the child reports taps on itself).
-    void tapped();
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     QWidget* child_;

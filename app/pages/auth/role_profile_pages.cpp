@@ -190,21 +190,13 @@ void RoleProfilePickField::paintEvent(QPaintEvent*) {
     paintKvIcon(p, QRectF(width() - 36, 0, 24, height()), KvIcon::material(MaterialIcons::arrowDropDown), 24, tokens().inkMuted);
 }
 
-void RoleProfilePickField::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space) {
-        emit tapped();
-        return;
-    }
-    KvWidget::keyPressEvent(e);
-}
-
 void RoleProfilePickField::focusInEvent(QFocusEvent* e) {
-    KvWidget::focusInEvent(e);
+    KvTapWidget::focusInEvent(e);
     update();
 }
 
 void RoleProfilePickField::focusOutEvent(QFocusEvent* e) {
-    KvWidget::focusOutEvent(e);
+    KvTapWidget::focusOutEvent(e);
     update();
 }
 

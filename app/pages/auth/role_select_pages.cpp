@@ -3,7 +3,7 @@
 #include "platform/base/log_categories.h"
 
 #include "app/components/adaptive_app_bar.h"
-#include "app/components/kv_button_base.h"
+#include "app/design_system/kv_button_base.h"
 #include "app/components/kv_card_frame.h"
 #include "app/components/kv_icon_button.h"
 #include "app/components/kv_label.h"
@@ -257,12 +257,20 @@ std::vector<RoleCardModel> roleCardsFor(const std::optional<UserModel>& user) {
 
 UserRoleCard::UserRoleCard(ProviderContainer& container, const RoleCardModel& card, KvNavigator& navigation,
                            QWidget* parent)
-    : KvWidget(parent), container_(container), card_(card), navigation_(navigation) {
+    : KvTapWidget(parent), container_(container), card_(card), navigation_(navigation) {
     setObjectName(QStringLiteral("UserRoleCard"));
     setAccessibleName(card.name);
     setFocusPolicy(Qt::TabFocus);
-    setClickable(true);
     setMinimumHeight(220);
+    connect(this, &KvButtonBase::partTapped, this, [this](int part) { part == 0 ? showInfo() : edit(); });
+    // The holder ignores the role that is already the current one.
+    connect(this, &KvButtonBase::clicked, this,
+            [this] { spawn(container_.notifier(userProvider).updateUserRole(int(card_.id)), "UserRoleCard.updateUserRole"); });
+}
+
+int UserRoleCard::partAt(const QPoint& pos) const {
+    if (infoButtonRect().contains(pos)) return 0;
+    return editButtonRect().contains(pos) ? 1 : -1;
 }
 
 bool UserRoleCard::isCurrent() const {
@@ -304,26 +312,7 @@ void UserRoleCard::edit() {
     navigation_.go(paths::profileViewRole());
 }
 
-void UserRoleCard::mouseReleaseEvent(QMouseEvent* e) {
-    const QPoint at = e->position().toPoint();
-    if (!rect().contains(at) || e->button() != Qt::LeftButton) return;
-    if (infoButtonRect().contains(at)) {
-        showInfo();
-        return;
-    }
-    if (editButtonRect().contains(at)) {
-        edit();
-        return;
-    }
-    // The holder ignores the role that is already the current one.
-    spawn(container_.notifier(userProvider).updateUserRole(int(card_.id)), "UserRoleCard.updateUserRole");
-}
-
 void UserRoleCard::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space) {
-        spawn(container_.notifier(userProvider).updateUserRole(int(card_.id)), "UserRoleCard.updateUserRole");
-        return;
-    }
     if (e->key() == Qt::Key_I) {
         showInfo();
         return;
@@ -332,7 +321,7 @@ void UserRoleCard::keyPressEvent(QKeyEvent* e) {
         edit();
         return;
     }
-    KvWidget::keyPressEvent(e);
+    KvTapWidget::keyPressEvent(e);
 }
 
 // ---- UserRoleSelect ---------------------------------------------------------------------------

@@ -4,7 +4,7 @@
 
 #include "app/design_system/kv_icon.h"
 #include "app/design_system/kv_navigator.h"
-#include "app/design_system/kv_widget.h"
+#include "app/design_system/kv_tap_widget.h"
 #include "app/models/user_model.h"
 #include "platform/state/provider.h"
 
@@ -69,7 +69,7 @@ private:
 std::vector<RoleCardModel> roleCardsFor(const std::optional<UserModel>& user);
 
 // One role of the role page.
-class UserRoleCard : public KvWidget {
+class UserRoleCard : public KvTapWidget {
     Q_OBJECT
 public:
     UserRoleCard(ProviderContainer& container, const RoleCardModel& card, KvNavigator& navigation,
@@ -84,8 +84,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
+    // I shows the info, E edits; the rest as a button's.
     void keyPressEvent(QKeyEvent*) override;
+    // The info icon (0) and the edit icon (1).
+    int partAt(const QPoint& pos) const override;
 
 private:
     ProviderContainer& container_;

@@ -5,7 +5,7 @@
 
 #include "app/components/brutalist_chip_group.h"
 #include "app/components/components_test_window.h"
-#include "app/components/kv_button_base.h"
+#include "app/design_system/kv_button_base.h"
 #include "app/components/kv_dropdown_field.h"
 #include "app/components/kv_label.h"
 #include "app/components/kv_line_chart.h"

@@ -2,7 +2,7 @@
 // the selector, on real widgets.
 #include "app/components/components_test_window.h"
 #include "app/components/kv_line_chart.h"
-#include "app/components/kv_button_base.h"
+#include "app/design_system/kv_button_base.h"
 #include "app/pages/load_management/chart_sizing.h"
 #include "app/pages/load_management/load_recommendations_card.h"
 #include "app/pages/load_management/load_trends_chart.h"

@@ -1,7 +1,7 @@
 #include "app/pages/load_management/load_trends_chart.h"
 #include "app/config/metric_catalog.h"
 
-#include "app/components/kv_button_base.h"
+#include "app/design_system/kv_button_base.h"
 #include "app/components/kv_label.h"
 #include "app/components/kv_tile_button.h"
 #include "app/components/kv_line_chart.h"

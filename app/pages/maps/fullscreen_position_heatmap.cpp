@@ -78,7 +78,7 @@ FullscreenPositionHeatmap::FullscreenPositionHeatmap(GpsPointList points, QStrin
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     action_ = new MapIconAction(kSplitIcon, actionTooltip(), this);
-    connect(action_, &MapIconAction::pressed, this, &FullscreenPositionHeatmap::toggleSplitView);
+    connect(action_, &MapIconAction::tapped, this, &FullscreenPositionHeatmap::toggleSplitView);
     auto* titleLabel = new KvLabel(title(), KvTheme::of(this).textTheme.titleLarge, KvColor::ink, this);
     column->addWidget(new AdaptiveAppBar({.title = titleLabel, .actions = {action_}}, this));
     auto* margin = new QWidget(this);

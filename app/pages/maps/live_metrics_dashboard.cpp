@@ -5,6 +5,7 @@
 #include "app/design_system/kv_icon.h"
 #include "app/design_system/kv_menu_popup.h"
 #include "app/design_system/kv_paint.h"
+#include "app/design_system/kv_tap_widget.h"
 #include "app/design_system/kv_text.h"
 #include "app/pages/maps/map_icon_action.h"
 #include "app/providers/ble_simulation_provider.h"
@@ -78,14 +79,15 @@ private:
 };
 
 // A chip of an icon and a short text; clickable when it has an action.
-class ReplayChip : public KvWidget {
+class ReplayChip : public KvTapWidget {
 public:
     ReplayChip(char32_t icon, std::function<void()> action, QWidget* parent)
-        : KvWidget(parent), icon_(icon), action_(std::move(action)) {
+        : KvTapWidget(parent), icon_(icon), action_(std::move(action)) {
         if (action_) {
             setFocusPolicy(Qt::StrongFocus);
-            trackHover(120);
-            setClickable(true);
+            connect(this, &KvButtonBase::clicked, this, [this] { action_(); });
+        } else {
+            setClickable(false);
         }
     }
     void setText(const QString& text) {
@@ -106,22 +108,12 @@ protected:
         const KvTokens& t = tokens();
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const QColor fill = mixColor(KvTheme::of(this).colorScheme.surfaceContainerHighest, t.ink, 0.06 * hoverValue());
+        const QColor fill = mixColor(KvTheme::of(this).colorScheme.surfaceContainerHighest, t.ink, 0.06 * (action_ ? hoverValue() : 0.0));
         KvPaint::box(p, QRectF(rect()), 8, fill, hasFocus() ? t.accent : withOpacity(t.lineStrong, 0.4));
         const QColor ink = t.readable(dashboardMuted(this), fill);
         paintKvIcon(p, QRectF(10, (height() - 16) / 2.0, 16, 16), KvIcon::material(icon_), 16, ink);
         KvText::draw(p, QRectF(32, 0, width() - 42, height()), style().copyWith({.color = ink}), text_,
                      {.alignment = Qt::AlignLeft | Qt::AlignVCenter, .maxLines = 1, .ellipsis = false, .textScale = textScale()});
-    }
-    void mouseReleaseEvent(QMouseEvent* e) override {
-        if (action_ && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) action_();
-    }
-    void keyPressEvent(QKeyEvent* e) override {
-        if (action_ && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space)) {
-            action_();
-            return;
-        }
-        KvWidget::keyPressEvent(e);
     }
 
 private:
@@ -215,7 +207,7 @@ LiveMetricsDashboard::LiveMetricsDashboard(ProviderContainer& container, std::fu
     header->addWidget(time_, 0, Qt::AlignVCenter);
     header->addSpacing(12);
     close_ = new MapIconAction(Glyph::close, QStringLiteral("Close"), this, 20, 36);
-    connect(close_, &MapIconAction::pressed, this, [this] {
+    connect(close_, &MapIconAction::tapped, this, [this] {
         if (onClose_) onClose_();
     });
     header->addWidget(close_, 0, Qt::AlignVCenter);
@@ -299,13 +291,13 @@ LiveMetricsDashboard::LiveMetricsDashboard(ProviderContainer& container, std::fu
     row->addWidget(speedChip_, 0, Qt::AlignVCenter);
     row->addSpacing(16);
     stop_ = new MapIconAction(Glyph::stop, QStringLiteral("Stop"), this, 32, 44);
-    connect(stop_, &MapIconAction::pressed, this, [this] {
+    connect(stop_, &MapIconAction::tapped, this, [this] {
         if (!requested(&LiveMetricsDashboard::stopRequested)) container_.notifier(bLESimulationProvider).stop();
     });
     play_ = new MapIconAction(Glyph::play, QStringLiteral("Play"), this, 40, 56);
-    connect(play_, &MapIconAction::pressed, this, [this] { playPressed(); });
+    connect(play_, &MapIconAction::tapped, this, [this] { playPressed(); });
     loop_ = new MapIconAction(Glyph::repeat, QStringLiteral("Loop"), this, 32, 44);
-    connect(loop_, &MapIconAction::pressed, this, [this] {
+    connect(loop_, &MapIconAction::tapped, this, [this] {
         if (!requested(&LiveMetricsDashboard::loopToggleRequested)) container_.notifier(bLESimulationProvider).toggleLoop();
     });
     for (QWidget* w : {static_cast<QWidget*>(stop_), static_cast<QWidget*>(play_), static_cast<QWidget*>(loop_)})

@@ -3,14 +3,12 @@
 #include "app/design_system/kv_icon.h"
 #include "app/design_system/kv_paint.h"
 
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 
 namespace kv {
 
 MapIconAction::MapIconAction(char32_t icon, const QString& tooltip, QWidget* parent, double iconSize, int box)
-    : KvWidget(parent), icon_(icon), iconSize_(iconSize), box_(box) {
+    : KvTapWidget(parent), icon_(icon), iconSize_(iconSize), box_(box) {
     setFixedSize(box, box);
     setFocusPolicy(Qt::StrongFocus);
     trackHover(120);
@@ -33,18 +31,6 @@ void MapIconAction::setIconColor(std::optional<QColor> color) {
 void MapIconAction::setFill(std::optional<QColor> fill) {
     fill_ = fill;
     update();
-}
-
-void MapIconAction::mouseReleaseEvent(QMouseEvent* event) {
-    if (isEnabled() && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) emit pressed();
-}
-
-void MapIconAction::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
-        emit pressed();
-        return;
-    }
-    KvWidget::keyPressEvent(event);
 }
 
 void MapIconAction::paintEvent(QPaintEvent*) {

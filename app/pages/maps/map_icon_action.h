@@ -1,13 +1,14 @@
 #pragma once
 
-#include "app/design_system/kv_widget.h"
+#include "app/design_system/kv_tap_widget.h"
 
 #include <optional>
 
 namespace kv {
 
-// A round icon button of a bar (40 × 40 by default), its tooltip also its accessible name.
-class MapIconAction : public KvWidget {
+// A round icon button of a bar (40 × 40 by default), its tooltip also its accessible name; tapped()
+// on a click, Space or Return.
+class MapIconAction : public KvTapWidget {
     Q_OBJECT
 public:
     MapIconAction(char32_t icon, const QString& tooltip, QWidget* parent = nullptr, double iconSize = 24, int box = 40);
@@ -18,13 +19,8 @@ public:
     char32_t icon() const { return icon_; }
     QSize sizeHint() const override { return QSize(box_, box_); }
 
-signals:
-    void pressed();
-
 protected:
     void paintEvent(QPaintEvent*) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     char32_t icon_;

@@ -2,38 +2,21 @@
 
 #include "app/design_system/kv_icon.h"
 
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
 namespace kv {
 
 MapZoomButton::MapZoomButton(const QString& label, char32_t icon, std::function<void()> action, QWidget* parent)
-    : KvWidget(parent), label_(label), icon_(icon), action_(std::move(action)) {
+    : KvTapWidget(parent), label_(label), icon_(icon), action_(std::move(action)) {
     setFixedSize(28, 28);
     setToolTip(label);
     setAccessibleName(label);
     setFocusPolicy(Qt::StrongFocus);
     trackHover(100);
-    setClickable(true);
-}
-
-void MapZoomButton::activate() {
-    if (action_) action_();
-    emit tapped();
-}
-
-void MapZoomButton::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) activate();
-}
-
-void MapZoomButton::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
-        activate();
-        return;
-    }
-    KvWidget::keyPressEvent(event);
+    connect(this, &KvButtonBase::clicked, this, [this] {
+        if (action_) action_();
+    });
 }
 
 void MapZoomButton::paintEvent(QPaintEvent*) {

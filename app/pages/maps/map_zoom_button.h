@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/design_system/kv_widget.h"
+#include "app/design_system/kv_tap_widget.h"
 
 #include <functional>
 
@@ -8,7 +8,7 @@ namespace kv {
 
 // A 28 × 28 square map button (zoom in or out): surface at 90 % with a faint border, red with a
 // white icon under the pointer; the label is its tooltip and accessible name.
-class MapZoomButton : public KvWidget {
+class MapZoomButton : public KvTapWidget {
     Q_OBJECT
 public:
     MapZoomButton(const QString& label, char32_t icon, std::function<void()> action, QWidget* parent = nullptr);
@@ -16,16 +16,10 @@ public:
     QSize minimumSizeHint() const override { return QSize(28, 28); }
     QString label() const { return label_; }
 
-signals:
-    void tapped();
-
 protected:
     void paintEvent(QPaintEvent*) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void activate();
     QString label_;
     char32_t icon_;
     std::function<void()> action_;

@@ -1,7 +1,7 @@
 #include "app/pages/metrics/metrics_glossary_page.h"
 
 #include "app/components/adaptive_app_bar.h"
-#include "app/components/kv_button_base.h"
+#include "app/design_system/kv_button_base.h"
 #include "app/components/kv_card_frame.h"
 #include "app/components/kv_chip_row.h"
 #include "app/components/kv_divider.h"

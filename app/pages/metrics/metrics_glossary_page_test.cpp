@@ -1,7 +1,7 @@
 #include "app/pages/metrics/metrics_glossary_page.h"
 
 #include "app/components/components_test_window.h"
-#include "app/components/kv_button_base.h"
+#include "app/design_system/kv_button_base.h"
 #include "app/components/kv_label.h"
 #include "app/components/kv_search_input.h"
 #include "app/design_system/overlay_host.h"

@@ -327,11 +327,22 @@ void OnboardingPageView::keyPressEvent(QKeyEvent* e) {
 
 RoleCard::RoleCard(const QString& title, const QString& description, std::function<void()> onTap, const QColor& color,
                    const KvIcon& icon, QWidget* parent)
-    : KvWidget(parent), title_(title), description_(description), onTap_(std::move(onTap)), color_(color), icon_(icon) {
+    : KvTapWidget(parent), title_(title), description_(description), onTap_(std::move(onTap)), color_(color), icon_(icon) {
     setObjectName(QStringLiteral("RoleCard"));
     setFocusPolicy(Qt::TabFocus);
     setClickable(bool(onTap_));
     setAccessibleName(title);
+    connect(this, &KvButtonBase::partTapped, this, [this](int part) {
+        if (part == 0) showDescription();
+    });
+    connect(this, &KvButtonBase::clicked, this, [this] {
+        if (onTap_) onTap_();
+    });
+}
+
+int RoleCard::partAt(const QPoint& pos) const {
+    if (infoButtonRect().contains(pos)) return 0;
+    return arrowButtonRect().contains(pos) ? 1 : -1;
 }
 
 QRect RoleCard::infoButtonRect() const { return QRect(8, height() - 48, 40, 40); }
@@ -368,25 +379,6 @@ void RoleCard::showDescription() {
     };
     spawn([](QCoro::Task<std::optional<int>> t) -> QCoro::Task<void> { co_await std::move(t); }(showAdaptiveSheet<int>(this, build)),
           "RoleCard.showDescription");
-}
-
-void RoleCard::mouseReleaseEvent(QMouseEvent* e) {
-    const QPoint at = e->position().toPoint();
-    if (!rect().contains(at)) return;
-    if (infoButtonRect().contains(at)) {
-        showDescription();
-        return;
-    }
-    if (arrowButtonRect().contains(at)) return; // its action is empty and the tap stops there
-    if (onTap_) onTap_();
-}
-
-void RoleCard::keyPressEvent(QKeyEvent* e) {
-    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space) && onTap_) {
-        onTap_();
-        return;
-    }
-    KvWidget::keyPressEvent(e);
 }
 
 } // namespace kv

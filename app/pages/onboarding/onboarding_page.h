@@ -2,7 +2,7 @@
 
 #include "app/design_system/kv_icon.h"
 #include "app/design_system/kv_navigator.h"
-#include "app/design_system/kv_widget.h"
+#include "app/design_system/kv_tap_widget.h"
 #include "app/models/user_model.h"
 #include "platform/state/provider.h"
 
@@ -87,7 +87,7 @@ private:
 };
 
 // A role tile of the role selection screen.
-class RoleCard : public KvWidget {
+class RoleCard : public KvTapWidget {
     Q_OBJECT
 public:
     RoleCard(const QString& title, const QString& description, std::function<void()> onTap, const QColor& color,
@@ -100,8 +100,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
-    void keyPressEvent(QKeyEvent*) override;
+    // The info icon (0) and the arrow (1, no action of its own: a tap on it stops there).
+    int partAt(const QPoint& pos) const override;
 
 private:
     QString title_, description_;

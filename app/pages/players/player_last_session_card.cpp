@@ -159,11 +159,15 @@ void PlayerMiniStat::paintEvent(QPaintEvent*) {
 
 PlayerLastSessionCard::PlayerLastSessionCard(ProviderContainer& container, SessionDataModel row, std::function<void(const QString&)> open,
                                              QWidget* parent)
-    : KvWidget(parent), container_(container), row_(std::move(row)), open_(std::move(open)) {
+    : KvTapWidget(parent), container_(container), row_(std::move(row)), open_(std::move(open)) {
     setObjectName(QStringLiteral("PlayerLastSessionCard"));
     if (opens()) {
-        setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
+        connect(this, &KvButtonBase::clicked, this, [this] {
+            if (open_) open_(paths::sessionDetails(*row_.session_id));
+        });
+    } else {
+        setClickable(false);
     }
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(16, 14, 16, 14);
@@ -266,19 +270,6 @@ void PlayerLastSessionCard::paintEvent(QPaintEvent*) {
     KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, t.surface, hasFocus() ? t.accent : t.line);
     for (QWidget* d : findChildren<QWidget*>(QStringLiteral("lastSessionDivider")))
         if (d->isVisible()) KvPaint::hline(p, 16, width() - 16, d->mapTo(this, QPoint(0, 0)).y(), t.line);
-}
-
-void PlayerLastSessionCard::mouseReleaseEvent(QMouseEvent* e) {
-    if (e->button() == Qt::LeftButton && opens() && rect().contains(e->position().toPoint()) && open_) open_(paths::sessionDetails(*row_.session_id));
-    KvWidget::mouseReleaseEvent(e);
-}
-
-void PlayerLastSessionCard::keyPressEvent(QKeyEvent* e) {
-    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space) && opens() && open_) {
-        open_(paths::sessionDetails(*row_.session_id));
-        return;
-    }
-    KvWidget::keyPressEvent(e);
 }
 
 } // namespace kv

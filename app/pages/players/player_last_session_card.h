@@ -4,7 +4,7 @@
 // opens the session when the row has one.
 
 #include "app/components/banded_zone_datum.h"
-#include "app/design_system/kv_widget.h"
+#include "app/design_system/kv_tap_widget.h"
 #include "app/models/display_units.h"
 #include "app/models/session_data_model.h"
 #include "platform/state/provider.h"
@@ -55,7 +55,7 @@ private:
     QString label_, value_;
 };
 
-class PlayerLastSessionCard : public KvWidget {
+class PlayerLastSessionCard : public KvTapWidget {
     Q_OBJECT
 public:
     // open: called with the session details location on a click (a row without session id
@@ -74,8 +74,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
-    void keyPressEvent(QKeyEvent*) override;
 
 private:
     void rebuild();

@@ -1,6 +1,6 @@
 #include "app/pages/players/player_performance_trends.h"
 
-#include "app/components/kv_button_base.h"
+#include "app/design_system/kv_button_base.h"
 #include "app/components/kv_label.h"
 #include "app/components/kv_tile_button.h"
 #include "app/config/metric_catalog.h"

@@ -68,10 +68,12 @@ SidebarItem shellItem(const char* label, char32_t icon) {
 // ---- PhoneTabBar ----------------------------------------------------------------------------
 
 PhoneTabBar::PhoneTabBar(int currentTab, QStringList glyphs, QStringList labels, std::function<void(int)> onTap, QWidget* parent)
-    : KvWidget(parent), current_(currentTab), glyphs_(std::move(glyphs)), labels_(std::move(labels)), onTap_(std::move(onTap)) {
+    : KvTapWidget(parent), current_(currentTab), glyphs_(std::move(glyphs)), labels_(std::move(labels)), onTap_(std::move(onTap)) {
     setObjectName(QStringLiteral("PhoneTabBar"));
     setFocusPolicy(Qt::TabFocus);
-    setClickable(true);
+    connect(this, &KvButtonBase::partTapped, this, [this](int tab) {
+        if (onTap_) onTap_(tab);
+    });
     setFixedHeight(sizeHint().height());
 }
 
@@ -111,9 +113,10 @@ void PhoneTabBar::paintEvent(QPaintEvent*) {
     }
 }
 
-void PhoneTabBar::mouseReleaseEvent(QMouseEvent* e) {
+int PhoneTabBar::partAt(const QPoint& pos) const {
     for (int i = 0; i < labels_.size(); ++i)
-        if (tabRect(i).contains(e->position().toPoint()) && onTap_) onTap_(i);
+        if (tabRect(i).contains(pos)) return i;
+    return -1;
 }
 
 void PhoneTabBar::keyPressEvent(QKeyEvent* e) {
@@ -123,7 +126,7 @@ void PhoneTabBar::keyPressEvent(QKeyEvent* e) {
         if (onTap_) onTap_(next);
         return;
     }
-    KvWidget::keyPressEvent(e);
+    KvTapWidget::keyPressEvent(e);
 }
 
 // ---- AppShell -------------------------------------------------------------------------------

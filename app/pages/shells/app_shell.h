@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/design_system/kv_widget.h"
+#include "app/design_system/kv_tap_widget.h"
 #include "app/pages/shells/desktop_sidebar.h"
 
 #include <QCoroTask>
@@ -18,7 +18,7 @@ class ProviderContainer;
 struct StatefulShellRoute;
 
 // The bottom tab bar of narrow windows: one equal-width tab per glyph and label.
-class PhoneTabBar : public KvWidget {
+class PhoneTabBar : public KvTapWidget {
     Q_OBJECT
 public:
     PhoneTabBar(int currentTab, QStringList glyphs, QStringList labels, std::function<void(int)> onTap, QWidget* parent = nullptr);
@@ -29,8 +29,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
     void keyPressEvent(QKeyEvent*) override;
+    // The tab under pos.
+    int partAt(const QPoint& pos) const override;
 
 private:
     double cappedScale() const;

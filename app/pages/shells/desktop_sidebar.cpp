@@ -66,10 +66,13 @@ private:
 };
 
 // "COLLAPSE" / "EXPAND" with its icon.
-class SidebarToggleButton : public KvWidget {
+class SidebarToggleButton : public KvTapWidget {
 public:
     SidebarToggleButton(bool collapsedNow, std::function<void()> onTap) : collapsed_(collapsedNow), onTap_(std::move(onTap)) {
         setObjectName(QStringLiteral("sidebarToggle"));
+        connect(this, &KvButtonBase::clicked, this, [this] {
+            if (onTap_) onTap_();
+        });
         setFixedHeight(36);
         trackHover(100);
         setClickable(true);
@@ -99,16 +102,6 @@ protected:
         }
         if (hasFocus()) KvPaint::focusRing(p, QRectF(rect()).adjusted(2, 2, -2, -2), 4, tokens().accent);
     }
-    void mouseReleaseEvent(QMouseEvent*) override {
-        if (onTap_) onTap_();
-    }
-    void keyPressEvent(QKeyEvent* e) override {
-        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space) {
-            if (onTap_) onTap_();
-            return;
-        }
-        KvWidget::keyPressEvent(e);
-    }
 
 private:
     bool collapsed_;
@@ -121,8 +114,11 @@ private:
 
 SidebarItemTile::SidebarItemTile(const SidebarItem& item, int index, bool selected, std::function<void(int)> onSelect,
                                  QWidget* parent)
-    : KvWidget(parent), item_(item), index_(index), selected_(selected), onSelect_(std::move(onSelect)) {
+    : KvTapWidget(parent), item_(item), index_(index), selected_(selected), onSelect_(std::move(onSelect)) {
     setObjectName(QStringLiteral("sidebarItem_") + item.label);
+    connect(this, &KvButtonBase::clicked, this, [this] {
+        if (onSelect_) onSelect_(index_);
+    });
     setFixedHeight(36);
     trackHover(100);
     setClickable(true);
@@ -161,27 +157,15 @@ void SidebarItemTile::paintEvent(QPaintEvent*) {
     if (hasFocus()) KvPaint::focusRing(p, r, 4, tokens().accent);
 }
 
-void SidebarItemTile::mouseReleaseEvent(QMouseEvent* e) {
-    if (rect().contains(e->position().toPoint()) && onSelect_) onSelect_(index_);
-}
-
-void SidebarItemTile::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space) {
-        if (onSelect_) onSelect_(index_);
-        return;
-    }
-    KvWidget::keyPressEvent(e);
-}
-
 void SidebarItemTile::resizeEvent(QResizeEvent* e) {
-    KvWidget::resizeEvent(e);
+    KvTapWidget::resizeEvent(e);
     // The tooltip only while compact.
     setToolTip(showsLabel() ? QString() : item_.label);
 }
 
 bool SidebarItemTile::event(QEvent* e) {
     if (e->type() == QEvent::ToolTip && showsLabel()) return true;
-    return KvWidget::event(e);
+    return KvTapWidget::event(e);
 }
 
 // ---- DesktopSidebar -------------------------------------------------------------------------
@@ -312,8 +296,11 @@ void DesktopSidebarHeader::paintEvent(QPaintEvent*) {
 }
 
 DesktopSidebarFooter::DesktopSidebarFooter(bool collapsed, bool macStyling, std::function<void()> onSignOut, QWidget* parent)
-    : KvWidget(parent), collapsed_(collapsed), mac_(macStyling), onSignOut_(std::move(onSignOut)) {
+    : KvTapWidget(parent), collapsed_(collapsed), mac_(macStyling), onSignOut_(std::move(onSignOut)) {
     setObjectName(QStringLiteral("DesktopSidebarFooter"));
+    connect(this, &KvButtonBase::clicked, this, [this] {
+        if (onSignOut_) onSignOut_();
+    });
     trackHover(mac_ ? 100 : 83);
     setClickable(true);
     setFocusPolicy(Qt::TabFocus);
@@ -322,10 +309,6 @@ DesktopSidebarFooter::DesktopSidebarFooter(bool collapsed, bool macStyling, std:
 }
 
 QSize DesktopSidebarFooter::sizeHint() const { return QSize(200, (mac_ ? 28 : 36) + 16); }
-
-void DesktopSidebarFooter::activate() {
-    if (onSignOut_) onSignOut_();
-}
 
 void DesktopSidebarFooter::paintEvent(QPaintEvent*) {
     QPainter p(this);
@@ -347,16 +330,6 @@ void DesktopSidebarFooter::paintEvent(QPaintEvent*) {
                      {.alignment = Qt::AlignLeft | Qt::AlignVCenter, .ellipsis = true});
     }
     if (hasFocus()) KvPaint::focusRing(p, row, 4, tokens().accent);
-}
-
-void DesktopSidebarFooter::mouseReleaseEvent(QMouseEvent*) { activate(); }
-
-void DesktopSidebarFooter::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space) {
-        activate();
-        return;
-    }
-    KvWidget::keyPressEvent(e);
 }
 
 } // namespace kv

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/design_system/kv_icon.h"
-#include "app/design_system/kv_widget.h"
+#include "app/design_system/kv_tap_widget.h"
 
 #include <QList>
 #include <QString>
@@ -26,7 +26,7 @@ struct SidebarSection {
 };
 
 // One item of the sidebar: selected, hovered or idle; label in capitals while wider than 64.
-class SidebarItemTile : public KvWidget {
+class SidebarItemTile : public KvTapWidget {
     Q_OBJECT
 public:
     SidebarItemTile(const SidebarItem& item, int index, bool selected, std::function<void(int)> onSelect,
@@ -38,8 +38,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
-    void keyPressEvent(QKeyEvent*) override;
     void resizeEvent(QResizeEvent*) override;
     bool event(QEvent*) override;
 
@@ -97,17 +95,14 @@ private:
 };
 
 // The "Log Out" row at the bottom.
-class DesktopSidebarFooter : public KvWidget {
+class DesktopSidebarFooter : public KvTapWidget {
     Q_OBJECT
 public:
     DesktopSidebarFooter(bool collapsed, bool macStyling, std::function<void()> onSignOut, QWidget* parent = nullptr);
     QSize sizeHint() const override;
-    void activate();
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
-    void keyPressEvent(QKeyEvent*) override;
 
 private:
     bool collapsed_;

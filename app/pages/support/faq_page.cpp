@@ -2,7 +2,7 @@
 
 #include "app/components/adaptive_app_bar.h"
 #include "app/components/empty_state.h"
-#include "app/components/kv_button_base.h"
+#include "app/design_system/kv_button_base.h"
 #include "app/components/kv_icon_button.h"
 #include "app/components/kv_label.h"
 #include "app/components/kv_button.h"

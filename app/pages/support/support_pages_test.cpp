@@ -3,7 +3,7 @@
 #include "app/pages/support/chat_support_page.h"
 #include "app/pages/support/faq_page.h"
 
-#include "app/components/kv_button_base.h"
+#include "app/design_system/kv_button_base.h"
 #include "app/components/kv_search_input.h"
 #include "app/design_system/kv_navigator.h"
 #include "app/design_system/recording_navigator.h"

@@ -3,7 +3,7 @@
 #include "app/providers/pod_link/ble_pod_link_adapter.h"
 
 #include "app/components/components_test_window.h"
-#include "app/components/kv_button_base.h"
+#include "app/design_system/kv_button_base.h"
 #include "app/components/kv_button.h"
 #include "app/design_system/recording_navigator.h"
 #include "app/design_system/standard_snackbar.h"

@@ -21,7 +21,6 @@
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -142,14 +141,6 @@ void AddUser::keyPressEvent(QKeyEvent* event) {
         return;
     }
     KvWidget::keyPressEvent(event);
-}
-
-void AddUser::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::BackButton) {
-        back();
-        return;
-    }
-    KvWidget::mouseReleaseEvent(event);
 }
 
 } // namespace kv

@@ -1,7 +1,7 @@
 #include "app/pages/load_management/desktop/macos_load_management_page.h"
 
 #include "app/components/kv_back_link.h"
-#include "app/components/kv_button_base.h"
+#include "app/design_system/kv_button_base.h"
 #include "app/components/kv_tile_button.h"
 #include "app/components/kv_divider.h"
 #include "app/components/kv_label.h"

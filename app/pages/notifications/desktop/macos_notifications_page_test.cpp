@@ -5,7 +5,7 @@
 #include "app/components/page_window_shots.h"
 #include "app/components/components_test_window.h"
 #include "app/components/kv_back_link.h"
-#include "app/components/kv_button_base.h"
+#include "app/design_system/kv_button_base.h"
 #include "app/components/kv_button.h"
 #include "app/components/kv_filter_chip.h"
 #include "app/components/kv_label.h"

@@ -76,9 +76,11 @@ const QStringList& TeamCheckboxTile::roles() {
     return r;
 }
 
-TeamCheckboxTile::TeamCheckboxTile(TeamModel team, QWidget* parent) : KvWidget(parent), team_(std::move(team)) {
+TeamCheckboxTile::TeamCheckboxTile(TeamModel team, QWidget* parent) : KvTapWidget(parent), team_(std::move(team)) {
     setObjectName(QStringLiteral("teamTile"));
     setFocusPolicy(Qt::StrongFocus);
+    setClickable(false);
+    connect(this, &KvButtonBase::clicked, this, &TeamCheckboxTile::toggled);
     setAttribute(Qt::WA_Hover);
     setAccessibleName(team_.name.value_or(QStringLiteral("Team")));
     auto* v = new QVBoxLayout(this);
@@ -150,16 +152,11 @@ void TeamCheckboxTile::paintEvent(QPaintEvent*) {
     if (hasFocus()) KvPaint::focusRing(p, QRectF(rect()).adjusted(2, 2, -2, -2), 8, t.accent);
 }
 
-void TeamCheckboxTile::mouseReleaseEvent(QMouseEvent* e) {
-    if (e->button() == Qt::LeftButton && e->position().y() < kTopLine) emit toggled();
-}
+bool TeamCheckboxTile::hitButton(const QPoint& pos) const { return pos.y() < kTopLine && KvTapWidget::hitButton(pos); }
 
 void TeamCheckboxTile::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_Space) {
-        emit toggled();
-        return;
-    }
-    KvWidget::keyPressEvent(e);
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) e->ignore();
+    else KvTapWidget::keyPressEvent(e);
 }
 
 void TeamCheckboxTile::enterEvent(QEnterEvent*) {

@@ -2,7 +2,7 @@
 // The roster's dialog that makes a new coach-managed player with sports, a position and one or
 // more teams (a jersey number and a role for each).
 
-#include "app/design_system/kv_widget.h"
+#include "app/design_system/kv_tap_widget.h"
 #include "app/models/team_model.h"
 #include "app/providers/players/desktop_add_player_provider.h"
 #include "platform/state/provider.h"
@@ -24,7 +24,7 @@ namespace add_player {
 
 // One team: a check box line (a click anywhere on it toggles) and, while ticked, the jersey
 // number and the role of the new player in that team.
-class TeamCheckboxTile : public KvWidget {
+class TeamCheckboxTile : public KvTapWidget {
     Q_OBJECT
 public:
     TeamCheckboxTile(TeamModel team, QWidget* parent = nullptr);
@@ -42,7 +42,9 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
+    // The top line (box and name) toggles; the fields under it are the fields'.
+    bool hitButton(const QPoint& pos) const override;
+    // Return and Enter go on to the dialog (the tile toggles on a click or Space).
     void keyPressEvent(QKeyEvent*) override;
     void enterEvent(QEnterEvent*) override;
     void leaveEvent(QEvent*) override;

@@ -146,10 +146,13 @@ private:
 constexpr char32_t kSportsGlyph = 0xea30;
 
 // A membership card: accent bar on its left while hovered; a click opens the team.
-class RecordMembershipCard : public KvWidget {
+class RecordMembershipCard : public KvTapWidget {
 public:
     RecordMembershipCard(const PlayerTeamMembershipSummary& m, std::function<void()> onTap, QWidget* parent)
-        : KvWidget(parent), onTap_(std::move(onTap)) {
+        : KvTapWidget(parent), onTap_(std::move(onTap)) {
+        connect(this, &KvButtonBase::clicked, this, [this] {
+            if (onTap_) onTap_();
+        });
         setObjectName(QStringLiteral("membership_") + m.teamId);
         setAccessibleName(m.teamName);
         trackHover(0);
@@ -187,13 +190,6 @@ protected:
         KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, t.raised, hovered() ? t.accent : t.line);
         if (hovered()) p.fillRect(QRectF(0, 0, 3, height()), t.accent);
         if (hasFocus()) KvPaint::focusRing(p, QRectF(rect()).adjusted(1, 1, -1, -1), 6, t.ink);
-    }
-    void mouseReleaseEvent(QMouseEvent* e) override {
-        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onTap_) onTap_();
-    }
-    void keyPressEvent(QKeyEvent* e) override {
-        if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space) && onTap_) onTap_();
-        else KvWidget::keyPressEvent(e);
     }
 
 private:
@@ -316,8 +312,11 @@ bool PlayerRecordText::isLeadershipRole(const std::optional<QString>& role) {
 
 RecordCollapsibleHeader::RecordCollapsibleHeader(const QString& title, KvIcon icon, bool collapsed, bool brutalist,
                                                  std::function<void()> onToggle, QWidget* parent)
-    : KvWidget(parent), title_(title), icon_(icon), collapsed_(collapsed), brutalist_(brutalist), onToggle_(std::move(onToggle)) {
+    : KvTapWidget(parent), title_(title), icon_(icon), collapsed_(collapsed), brutalist_(brutalist), onToggle_(std::move(onToggle)) {
     setObjectName(QStringLiteral("header_") + title);
+    connect(this, &KvButtonBase::clicked, this, [this] {
+        if (onToggle_) onToggle_();
+    });
     setAccessibleName(title);
     trackHover(0);
     setCursor(Qt::PointingHandCursor);
@@ -343,15 +342,6 @@ void RecordCollapsibleHeader::paintEvent(QPaintEvent*) {
     KvText::draw(p, QRectF(66, 0, width() - 80, height()), s, title_, {.alignment = Qt::AlignLeft | Qt::AlignVCenter, .ellipsis = true,
                                                                         .textScale = textScale()});
     if (hasFocus()) KvPaint::focusRing(p, QRectF(rect()).adjusted(2, 2, -2, -2), 6, t.ink);
-}
-
-void RecordCollapsibleHeader::mouseReleaseEvent(QMouseEvent* e) {
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onToggle_) onToggle_();
-}
-
-void RecordCollapsibleHeader::keyPressEvent(QKeyEvent* e) {
-    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space) && onToggle_) onToggle_();
-    else KvWidget::keyPressEvent(e);
 }
 
 // ---- identity line --------------------------------------------------------------------------

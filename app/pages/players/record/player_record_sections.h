@@ -5,7 +5,7 @@
 
 #include "app/design_system/kv_icon.h"
 #include "app/config/metric_catalog.h"
-#include "app/design_system/kv_widget.h"
+#include "app/design_system/kv_tap_widget.h"
 #include "app/models/coach_player_list_item.h"
 #include "app/models/display_units.h"
 #include "app/models/player_model.h"
@@ -45,7 +45,7 @@ struct PlayerStatCard {
 };
 
 // A full-width header row of a collapsible section: chevron, icon and title; accent on hover.
-class RecordCollapsibleHeader : public KvWidget {
+class RecordCollapsibleHeader : public KvTapWidget {
     Q_OBJECT
 public:
     RecordCollapsibleHeader(const QString& title, KvIcon icon, bool collapsed, bool brutalist, std::function<void()> onToggle,
@@ -61,8 +61,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
-    void keyPressEvent(QKeyEvent*) override;
 
 private:
     QString title_;

@@ -119,11 +119,10 @@ KvTileButton* primaryStar(QWidget* parent) {
 
 } // namespace
 
-SportRow::SportRow(SportOptionModel option, QWidget* parent) : KvWidget(parent), option_(std::move(option)) {
+SportRow::SportRow(SportOptionModel option, QWidget* parent) : KvTapWidget(parent), option_(std::move(option)) {
     setObjectName(QStringLiteral("SportRow_") + option_.value);
     setFocusPolicy(Qt::StrongFocus);
-    setClickable(true);
-    trackHover(0);
+    connect(this, &KvButtonBase::clicked, this, &SportRow::toggled);
     setFixedHeight(kRowHeight);
     setAccessibleName(option_.title);
     star_ = primaryStar(this);
@@ -163,18 +162,19 @@ void SportRow::paintEvent(QPaintEvent*) {
     if (hasFocus()) KvPaint::focusRing(p, QRectF(rect()).adjusted(1, 1, -1, -1), 6, t.accent);
 }
 
-void SportRow::mouseReleaseEvent(QMouseEvent* e) {
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) emit toggled();
+void SportRow::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) e->ignore();
+    else KvTapWidget::keyPressEvent(e);
 }
 
 void SportRow::focusInEvent(QFocusEvent* e) {
-    KvWidget::focusInEvent(e);
+    KvTapWidget::focusInEvent(e);
     emit focused();
     update();
 }
 
 void SportRow::focusOutEvent(QFocusEvent* e) {
-    KvWidget::focusOutEvent(e);
+    KvTapWidget::focusOutEvent(e);
     update();
 }
 

@@ -4,7 +4,7 @@
 // reports each new selection.
 
 #include "app/components/kv_tile_button.h"
-#include "app/design_system/kv_widget.h"
+#include "app/design_system/kv_tap_widget.h"
 #include "app/models/sport_option_model.h"
 #include "platform/state/provider.h"
 
@@ -38,7 +38,7 @@ char32_t sportGlyph(const QString& value);
 namespace player_sports {
 
 // One option: icon, title in capitals, the star when ticked, a check box at the end.
-class SportRow : public KvWidget {
+class SportRow : public KvTapWidget {
     Q_OBJECT
 public:
     SportRow(SportOptionModel option, QWidget* parent = nullptr);
@@ -57,7 +57,8 @@ signals:
 protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
+    // Return and Enter go on to the selector's parent (the row toggles on a click or Space).
+    void keyPressEvent(QKeyEvent*) override;
     void focusInEvent(QFocusEvent*) override;
     void focusOutEvent(QFocusEvent*) override;
 

@@ -8,6 +8,7 @@
 #include "app/components/kv_label.h"
 #include "app/components/kv_status_view.h"
 #include "app/components/text_controller.h"
+#include "app/design_system/kv_tap_widget.h"
 #include "app/design_system/desktop_icons.h"
 #include "app/design_system/kv_spinner.h"
 #include "app/design_system/overlay_host.h"
@@ -34,23 +35,21 @@ namespace {
 const char* const kDetailsNotYet = "Syncing from this page is not available yet";
 
 // A row that reacts to a click (or Enter, Space) when it has an action; else hover only.
-class PodActionRow : public KvWidget {
+class PodActionRow : public KvTapWidget {
 public:
     PodActionRow(QWidget* content, std::function<void()> action, QWidget* parent)
-        : KvWidget(parent), action_(std::move(action)) {
+        : KvTapWidget(parent), action_(std::move(action)) {
         auto* h = new QHBoxLayout(this);
         h->setContentsMargins(8, 6, 8, 6);
         h->addWidget(content);
-        trackHover(100);
         if (action_) {
-            setClickable(true);
             setFocusPolicy(Qt::StrongFocus);
+            connect(this, &KvButtonBase::clicked, this, [this] { action_(); });
+        } else {
+            setClickable(false);
         }
     }
     bool hasAction() const { return bool(action_); }
-    void trigger() {
-        if (action_ && isEnabled()) action_();
-    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -61,13 +60,6 @@ protected:
         p.setPen(hasFocus() ? QPen(tokens().accent, 1) : Qt::NoPen);
         p.setBrush(c);
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
-    }
-    void mouseReleaseEvent(QMouseEvent* e) override {
-        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) trigger();
-    }
-    void keyPressEvent(QKeyEvent* e) override {
-        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space) trigger();
-        else KvWidget::keyPressEvent(e);
     }
 
 private:

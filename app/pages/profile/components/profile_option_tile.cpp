@@ -1,6 +1,6 @@
 #include "app/pages/profile/components/profile_option_tile.h"
 
-#include "app/components/kv_button_base.h"
+#include "app/design_system/kv_button_base.h"
 #include "app/design_system/kv_paint.h"
 #include "app/design_system/kv_widget.h"
 #include "app/theme/kv/kv_theme.h"

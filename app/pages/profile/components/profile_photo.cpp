@@ -1,7 +1,7 @@
 #include "app/pages/profile/components/profile_photo.h"
 
 #include "app/pages/profile/components/profile_glyphs.h"
-#include "app/components/kv_button_base.h"
+#include "app/design_system/kv_button_base.h"
 #include "app/components/kv_dialog.h"
 #include "app/components/kv_icon_view.h"
 #include "app/components/kv_label.h"

@@ -1,6 +1,6 @@
 #include "app/pages/profile/desktop/macos_profile_sidebar.h"
 
-#include "app/components/kv_button_base.h"
+#include "app/design_system/kv_button_base.h"
 #include "app/components/kv_dialog.h"
 #include "app/components/kv_divider.h"
 #include "app/components/kv_label.h"

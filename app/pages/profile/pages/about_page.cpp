@@ -1,7 +1,7 @@
 #include "app/pages/profile/pages/about_page.h"
 
 #include "app/components/adaptive_app_bar.h"
-#include "app/components/kv_button_base.h"
+#include "app/design_system/kv_button_base.h"
 #include "app/components/kv_icon_view.h"
 #include "app/components/kv_label.h"
 #include "app/components/kv_tile_button.h"

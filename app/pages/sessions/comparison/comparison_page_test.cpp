@@ -6,7 +6,7 @@
 #include "app/components/analytics/analytics_test_support.h"
 #include "app/components/export_dialog.h"
 #include "app/components/kv_button.h"
-#include "app/components/kv_button_base.h"
+#include "app/design_system/kv_button_base.h"
 #include "app/components/kv_filter_chip.h"
 #include "app/design_system/overlay_host.h"
 #include "app/design_system/recording_navigator.h"

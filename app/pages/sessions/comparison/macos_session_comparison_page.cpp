@@ -2,7 +2,7 @@
 
 #include "app/components/export_dialog.h"
 #include "app/components/kv_button.h"
-#include "app/components/kv_button_base.h"
+#include "app/design_system/kv_button_base.h"
 #include "app/components/kv_chip.h"
 #include "app/components/kv_chip_row.h"
 #include "app/components/kv_divider.h"

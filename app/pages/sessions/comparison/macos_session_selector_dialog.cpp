@@ -2,7 +2,7 @@
 
 #include "app/pages/sessions/comparison/compare_result_filters.h"
 #include "app/components/kv_button.h"
-#include "app/components/kv_button_base.h"
+#include "app/design_system/kv_button_base.h"
 #include "app/components/kv_chip.h"
 #include "app/components/kv_chip_row.h"
 #include "app/components/kv_dialog.h"

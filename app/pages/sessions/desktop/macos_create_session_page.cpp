@@ -3,7 +3,7 @@
 #include "platform/base/log_categories.h"
 
 #include "app/components/kv_icon_view.h"
-#include "app/components/kv_button_base.h"
+#include "app/design_system/kv_button_base.h"
 #include "app/components/kv_chip_row.h"
 #include "app/components/kv_input_box.h"
 #include "app/components/kv_label.h"

@@ -4,7 +4,7 @@
 
 #include "app/components/page_window_shots.h"
 #include "app/components/components_test_window.h"
-#include "app/components/kv_button_base.h"
+#include "app/design_system/kv_button_base.h"
 #include "app/components/kv_filter_chip.h"
 #include "app/components/kv_label_test_support.h"
 #include "app/design_system/overlay_host.h"

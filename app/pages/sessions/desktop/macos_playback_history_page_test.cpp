@@ -4,7 +4,7 @@
 
 #include "app/pages/sessions/desktop/session_page_test_support.h"
 #include "app/components/components_test_window.h"
-#include "app/components/kv_button_base.h"
+#include "app/design_system/kv_button_base.h"
 #include "app/components/kv_dialog.h"
 #include "app/components/kv_label.h"
 #include "app/components/kv_search_input.h"

@@ -14,7 +14,7 @@
 #include "app/components/analytics/heart_rate_card.h"
 #include "app/components/analytics/sport_specific_section.h"
 #include "app/components/analytics/visible_metrics_scope.h"
-#include "app/components/kv_button_base.h"
+#include "app/design_system/kv_button_base.h"
 #include "app/components/kv_form_dialog.h"
 #include "app/components/kv_label.h"
 #include "app/design_system/kv_icon.h"

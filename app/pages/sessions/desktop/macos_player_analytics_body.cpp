@@ -129,12 +129,12 @@ protected:
     void leaveEvent(QEvent* e) override {
         hovered_ = -1;
         update();
-        KvWidget::leaveEvent(e);
+        FocusRingTabStrip::leaveEvent(e);
     }
     void keyPressEvent(QKeyEvent* e) override {
         if (e->key() == Qt::Key_Left && current_ > 0) select(current_ - 1);
         else if (e->key() == Qt::Key_Right && current_ < 4) select(current_ + 1);
-        else KvWidget::keyPressEvent(e);
+        else FocusRingTabStrip::keyPressEvent(e);
     }
 
 private:

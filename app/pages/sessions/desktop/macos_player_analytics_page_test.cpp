@@ -8,7 +8,7 @@
 #include "app/components/analytics/analytics_sprint_run_card.h"
 #include "app/components/analytics/analytics_test_support.h"
 #include "app/components/analytics/sport_specific_section.h"
-#include "app/components/kv_button_base.h"
+#include "app/design_system/kv_button_base.h"
 #include "app/components/kv_form_field.h"
 #include "app/components/kv_label.h"
 #include "app/components/kv_label_test_support.h"

@@ -2,7 +2,7 @@
 #include "app/config/route_paths.h"
 
 #include "app/components/empty_state.h"
-#include "app/components/kv_button_base.h"
+#include "app/design_system/kv_button_base.h"
 #include "app/components/kv_label.h"
 #include "app/components/kv_button.h"
 #include "app/components/kv_tile_button.h"
@@ -165,7 +165,7 @@ protected:
     void keyPressEvent(QKeyEvent* e) override {
         if (e->key() == Qt::Key_Left) select(0);
         else if (e->key() == Qt::Key_Right) select(1);
-        else KvWidget::keyPressEvent(e);
+        else FocusRingTabStrip::keyPressEvent(e);
     }
 
 private:

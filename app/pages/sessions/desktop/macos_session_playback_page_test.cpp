@@ -6,7 +6,7 @@
 
 #include "app/components/components_test_window.h"
 #include "app/components/gps_track_view.h"
-#include "app/components/kv_button_base.h"
+#include "app/design_system/kv_button_base.h"
 #include "app/components/kv_dialog.h"
 #include "app/components/kv_label_test_support.h"
 #include "app/design_system/overlay_host.h"

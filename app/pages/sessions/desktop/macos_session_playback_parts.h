@@ -5,7 +5,7 @@
 #include "app/pages/sessions/desktop/macos_session_playback_page.h"
 
 #include "app/components/gps_track_view.h"
-#include "app/components/kv_button_base.h"
+#include "app/design_system/kv_button_base.h"
 #include "app/components/kv_dialog.h"
 #include "app/components/kv_icon_button.h"
 #include "app/components/kv_label.h"

@@ -4,7 +4,7 @@
 #include "app/utils/session_list_ordering.h"
 
 #include "app/components/active_session_filters_bar.h"
-#include "app/components/kv_button_base.h"
+#include "app/design_system/kv_button_base.h"
 #include "app/components/kv_dialog.h"
 #include "app/components/kv_form_dialog.h"
 #include "app/components/kv_label.h"

@@ -4,7 +4,7 @@
 
 #include "app/components/active_filter_chip.h"
 #include "app/components/active_session_filters_bar.h"
-#include "app/components/kv_button_base.h"
+#include "app/design_system/kv_button_base.h"
 #include "app/components/kv_dialog.h"
 #include "app/components/kv_label.h"
 #include "app/design_system/recording_navigator.h"

@@ -2,7 +2,7 @@
 // Test helpers of the session pages.
 
 #include "app/components/components_test_window.h"
-#include "app/components/kv_button_base.h"
+#include "app/design_system/kv_button_base.h"
 #include "app/design_system/overlay_host.h"
 #include "app/design_system/recording_navigator.h"
 #include "app/models/user_model.h"

@@ -2,7 +2,7 @@
 
 #include "app/components/brutalist_segmented.h"
 #include "app/components/components_test_window.h"
-#include "app/components/kv_button_base.h"
+#include "app/design_system/kv_button_base.h"
 #include "app/components/kv_close_button.h"
 #include "app/components/kv_button.h"
 #include "app/components/kv_switch.h"

@@ -3,7 +3,7 @@
 #include "app/components/analytics/analytics_momentum_card.h"
 #include "app/components/analytics/analytics_test_support.h"
 #include "app/components/components_test_window.h"
-#include "app/components/kv_button_base.h"
+#include "app/design_system/kv_button_base.h"
 #include "app/components/kv_form_field.h"
 #include "app/components/kv_label.h"
 #include "app/components/kv_button.h"

@@ -177,8 +177,12 @@ void MacOSTeamHeroBanner::paintEvent(QPaintEvent*) {
 // ---- tab bar --------------------------------------------------------------------------------
 
 MacOSTeamTabBar::MacOSTeamTabBar(std::vector<Tab> tabs, int selected, std::function<void(int)> onSelect, QWidget* parent)
-    : KvWidget(parent), tabs_(std::move(tabs)), selected_(selected), onSelect_(std::move(onSelect)), slide_(new QVariantAnimation(this)) {
+    : KvTapWidget(parent), tabs_(std::move(tabs)), selected_(selected), onSelect_(std::move(onSelect)), slide_(new QVariantAnimation(this)) {
     setObjectName(QStringLiteral("MacOSTeamTabBar"));
+    setClickable(false); // the hand over the tabs only (mouseMoveEvent)
+    connect(this, &KvButtonBase::partTapped, this, [this](int tab) {
+        if (onSelect_) onSelect_(tab);
+    });
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -271,10 +275,10 @@ void MacOSTeamTabBar::leaveEvent(QEvent*) {
     update();
 }
 
-void MacOSTeamTabBar::mouseReleaseEvent(QMouseEvent* e) {
-    if (e->button() != Qt::LeftButton) return;
+int MacOSTeamTabBar::partAt(const QPoint& pos) const {
     for (int i = 0; i < int(tabs_.size()); ++i)
-        if (tabRect(i).contains(e->position().toPoint()) && onSelect_) onSelect_(i);
+        if (tabRect(i).contains(pos)) return i;
+    return -1;
 }
 
 void MacOSTeamTabBar::keyPressEvent(QKeyEvent* e) {
@@ -284,7 +288,7 @@ void MacOSTeamTabBar::keyPressEvent(QKeyEvent* e) {
         if (onSelect_) onSelect_(next);
         return;
     }
-    KvWidget::keyPressEvent(e);
+    KvTapWidget::keyPressEvent(e);
 }
 
 // ---- page -----------------------------------------------------------------------------------

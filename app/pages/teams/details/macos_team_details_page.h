@@ -3,7 +3,7 @@
 // player and session counts), the tab bar (Players, Sessions, Analytics) and the selected tab's
 // body, built when its tab is selected and dropped when another is.
 
-#include "app/design_system/kv_widget.h"
+#include "app/design_system/kv_tap_widget.h"
 #include "app/models/team_model.h"
 #include "app/design_system/kv_navigator.h"
 #include "platform/state/provider.h"
@@ -61,7 +61,7 @@ private:
     TeamModel team_;
 };
 
-class MacOSTeamTabBar : public KvWidget {
+class MacOSTeamTabBar : public KvTapWidget {
     Q_OBJECT
 public:
     struct Tab {
@@ -81,9 +81,10 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override;
     void mouseMoveEvent(QMouseEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
     void leaveEvent(QEvent*) override;
     void keyPressEvent(QKeyEvent*) override;
+    // The tab under pos.
+    int partAt(const QPoint& pos) const override;
 
 private:
     std::vector<Tab> tabs_;

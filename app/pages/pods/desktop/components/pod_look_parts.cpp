@@ -89,6 +89,9 @@ PodMenuButton::PodMenuButton(KvIcon icon, QString label, bool macOS, QWidget* pa
     : KvButtonBase(parent), icon_(icon), label_(std::move(label)), macOS_(macOS) {
     trackHover(macOS ? 100 : 83);
     setFixedHeight(30);
+    connect(this, &KvButtonBase::partTapped, this, [this] {
+        if (onArrow) onArrow();
+    });
 }
 
 void PodMenuButton::setLabel(const QString& label) {
@@ -108,6 +111,8 @@ QRect PodMenuButton::arrowRect() const {
     if (!hasDirection_) return {};
     return QRect(width() - 44, 0, 22, height());
 }
+
+int PodMenuButton::partAt(const QPoint& pos) const { return hasDirection_ && arrowRect().contains(pos) ? 0 : -1; }
 
 QSize PodMenuButton::sizeHint() const {
     const double w = KvButtonContent::width(this, lookButtonText(macOS_), label_, icon_, 16, 6);
@@ -132,25 +137,6 @@ void PodMenuButton::paintEvent(QPaintEvent*) {
                     ascending_ ? DesktopIcons::chevronUp(macOS_) : DesktopIcons::chevronDown(macOS_), 14, t.accent);
     }
     paintKvIcon(p, QRectF(width() - 20, height() / 2.0 - 6, 12, 12), DesktopIcons::chevronDown(macOS_), 12, t.inkMuted);
-}
-
-void PodMenuButton::mousePressEvent(QMouseEvent* e) {
-    // The arrow is a button of its own: the press is taken here so that no tap follows.
-    if (hasDirection_ && arrowRect().contains(e->position().toPoint())) {
-        e->accept();
-        return;
-    }
-    KvButtonBase::mousePressEvent(e);
-}
-
-void PodMenuButton::mouseReleaseEvent(QMouseEvent* e) {
-    if (hasDirection_ && e->button() == Qt::LeftButton && arrowRect().contains(e->position().toPoint()) && isActive()) {
-        setDown(false);
-        if (onArrow) onArrow();
-        e->accept();
-        return;
-    }
-    KvButtonBase::mouseReleaseEvent(e);
 }
 
 } // namespace kv

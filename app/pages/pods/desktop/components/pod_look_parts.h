@@ -3,7 +3,7 @@
 // panel, the hover item, the section header, and a menu button (icon, label, chevron, and an
 // optional direction arrow that is a button of its own).
 
-#include "app/components/kv_button_base.h"
+#include "app/design_system/kv_button_base.h"
 #include "app/design_system/kv_icon.h"
 
 #include <QPointer>
@@ -52,8 +52,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    void mousePressEvent(QMouseEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
+    // The arrow (a part of its own).
+    int partAt(const QPoint& pos) const override;
 
 private:
     KvIcon icon_;

@@ -1,7 +1,7 @@
 #include "app/pages/profile/desktop/panels/glossary_panel.h"
 
 #include "app/components/kv_button.h"
-#include "app/components/kv_button_base.h"
+#include "app/design_system/kv_button_base.h"
 #include "app/components/kv_label.h"
 #include "app/components/kv_search_input.h"
 #include "app/components/kv_tile_button.h"

@@ -2,7 +2,7 @@
 // The pieces the new-session dialog and the new-session page share: what a pick, a filter and a
 // creation do, and the painted controls of the form in the dialog's look and in the page's.
 
-#include "app/components/kv_button_base.h"
+#include "app/design_system/kv_button_base.h"
 #include "app/components/kv_tile_button.h"
 #include "app/design_system/kv_icon.h"
 #include "app/design_system/kv_widget.h"

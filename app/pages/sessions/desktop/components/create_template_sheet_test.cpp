@@ -9,7 +9,7 @@
 #include "app/components/brutalist_style.h"
 #include "app/components/brutalist_text_field.h"
 #include "app/components/brutalist_toggle_row.h"
-#include "app/components/kv_button_base.h"
+#include "app/design_system/kv_button_base.h"
 #include "app/components/kv_label.h"
 #include "app/components/kv_label_test_support.h"
 #include "app/components/text_controller.h"

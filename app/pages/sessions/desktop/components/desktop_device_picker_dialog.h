@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/components/kv_button.h"
-#include "app/components/kv_button_base.h"
+#include "app/design_system/kv_button_base.h"
 #include "app/design_system/kv_icon.h"
 #include "app/design_system/kv_widget.h"
 #include "app/models/pod_volume.h"

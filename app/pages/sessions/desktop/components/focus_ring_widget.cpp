@@ -1,25 +1,15 @@
 #include "app/pages/sessions/desktop/components/focus_ring_widget.h"
 
-#include <QFocusEvent>
-#include <QMouseEvent>
-
 namespace kv {
 
-void FocusRingWidget::focusInEvent(QFocusEvent* e) {
-    focusRing_ = e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason;
-    update();
-    KvWidget::focusInEvent(e);
+FocusRingTabStrip::FocusRingTabStrip(QWidget* parent) : KvTapWidget(parent) {
+    connect(this, &KvButtonBase::partTapped, this, [this](int tab) { select(tab); });
 }
 
-void FocusRingWidget::focusOutEvent(QFocusEvent* e) {
-    focusRing_ = false;
-    update();
-    KvWidget::focusOutEvent(e);
-}
-
-void FocusRingTabStrip::mouseReleaseEvent(QMouseEvent* e) {
+int FocusRingTabStrip::partAt(const QPoint& pos) const {
     for (int i = 0; i < tabCount(); ++i)
-        if (tabRect(i).contains(e->position())) select(i);
+        if (tabRect(i).contains(pos)) return i;
+    return -1;
 }
 
 } // namespace kv

@@ -145,12 +145,11 @@ KvLabel* heroText(const QString& text, const TextStyle& style, KvColor color) {
 } // namespace
 
 HeroMetricTile::HeroMetricTile(QString key, QString label, bool emphasised, QWidget* parent)
-    : FocusRingWidget(parent), key_(std::move(key)), label_(std::move(label)), emphasised_(emphasised) {
+    : KvTapWidget(parent), key_(std::move(key)), label_(std::move(label)), emphasised_(emphasised) {
     setObjectName(QStringLiteral("heroTile_") + key_);
     setAccessibleName(label_);
     setFocusPolicy(Qt::StrongFocus);
-    setClickable(true);
-    trackHover(100);
+    connect(this, &KvButtonBase::clicked, this, [this] { emit metricTapped(key_); });
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(86);
 }
@@ -223,19 +222,7 @@ void HeroMetricTile::paintEvent(QPaintEvent*) {
                          *delta_.label, {.ellipsis = true, .textScale = ts});
         }
     }
-    if (focusRing()) KvPaint::focusRing(p, QRectF(rect()).adjusted(2, 2, -2, -2), 2, emphasised_ ? strong : t.accent);
-}
-
-void HeroMetricTile::mouseReleaseEvent(QMouseEvent* e) {
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) emit tapped(key_);
-}
-
-void HeroMetricTile::keyPressEvent(QKeyEvent* e) {
-    if (!e->isAutoRepeat() && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space)) {
-        emit tapped(key_);
-        return;
-    }
-    KvWidget::keyPressEvent(e);
+    if (keyboardFocused()) KvPaint::focusRing(p, QRectF(rect()).adjusted(2, 2, -2, -2), 2, emphasised_ ? strong : t.accent);
 }
 
 const QStringList& MacOSAnalyticsHeroStrip::metricKeys() {
@@ -319,7 +306,7 @@ MacOSAnalyticsHeroStrip::MacOSAnalyticsHeroStrip(ProviderContainer& container, I
     } specs[] = {{"distance", "DIST"}, {"speed", "TOP"}, {"hsr", "HSR"}, {"sprints", "SPRINTS"}, {"load", "LOAD SCORE"}};
     for (const auto& s : specs) {
         auto* tile = new HeroMetricTile(QLatin1String(s.key), QLatin1String(s.label), tiles_.empty(), figures);
-        connect(tile, &HeroMetricTile::tapped, this, [this](const QString& key) {
+        connect(tile, &HeroMetricTile::metricTapped, this, [this](const QString& key) {
             if (onMetricTap_) onMetricTap_(key);
         });
         figures->row->addWidget(tile, 1);

@@ -4,7 +4,7 @@
 // comparison; a new top-speed best is announced under it. A click on a figure reports its key.
 
 #include "app/design_system/kv_widget.h"
-#include "app/pages/sessions/desktop/components/focus_ring_widget.h"
+#include "app/design_system/kv_tap_widget.h"
 #include "app/models/session_data_model.h"
 #include "app/pages/sessions/desktop/components/player_analytics_figures.h"
 #include "platform/state/provider.h"
@@ -61,7 +61,7 @@ private:
 
 // One key figure: label over value and unit, with its difference under them; the emphasised one
 // is filled with the accent, the others take the raised fill under the pointer (100 ms).
-class HeroMetricTile : public FocusRingWidget {
+class HeroMetricTile : public KvTapWidget {
     Q_OBJECT
 public:
     HeroMetricTile(QString key, QString label, bool emphasised, QWidget* parent = nullptr);
@@ -80,12 +80,10 @@ public:
     QSize minimumSizeHint() const override;
 
 signals:
-    void tapped(const QString& key);
+    void metricTapped(const QString& key);
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
-    void keyPressEvent(QKeyEvent*) override;
 
 private:
     QString key_, label_;

@@ -3,7 +3,7 @@
 #include "app/pages/sessions/desktop/components/macos_analytics_overview_cards.h"
 
 #include "app/components/analytics/analytics_test_support.h"
-#include "app/components/kv_button_base.h"
+#include "app/design_system/kv_button_base.h"
 #include "app/pages/sessions/desktop/components/macos_analytics_map_cards.h"
 #include "app/design_system/overlay_host.h"
 #include "app/pages/maps/map_test_support.h"

@@ -4,7 +4,7 @@
 
 #include "app/components/kv_form_dialog.h"
 #include "app/components/kv_icon_view.h"
-#include "app/components/kv_button_base.h"
+#include "app/design_system/kv_button_base.h"
 #include "app/components/kv_chip_row.h"
 #include "app/components/kv_dialog.h"
 #include "app/components/kv_form_field.h"

@@ -1,6 +1,6 @@
 #include "app/pages/sessions/desktop/components/macos_session_structure_section.h"
 
-#include "app/components/kv_button_base.h"
+#include "app/design_system/kv_button_base.h"
 #include "app/components/kv_tile_button.h"
 #include "app/design_system/kv_icon.h"
 #include "app/design_system/kv_paint.h"

@@ -5,7 +5,7 @@
 #include "app/pages/sessions/desktop/components/session_section_list_box.h"
 
 #include "app/components/components_test_window.h"
-#include "app/components/kv_button_base.h"
+#include "app/design_system/kv_button_base.h"
 #include "app/models/session_drill_model.h"
 #include "app/services/service_test_support.h"
 #include "app/services/session_context_service.h"

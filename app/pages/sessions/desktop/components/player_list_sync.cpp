@@ -3,7 +3,7 @@
 #include "platform/base/log_categories.h"
 
 #include "app/components/kv_button.h"
-#include "app/components/kv_button_base.h"
+#include "app/design_system/kv_button_base.h"
 #include "app/components/kv_dialog.h"
 #include "app/components/kv_label.h"
 #include "app/design_system/standard_snackbar.h"

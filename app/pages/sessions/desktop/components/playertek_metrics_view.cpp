@@ -1,6 +1,6 @@
 #include "app/pages/sessions/desktop/components/playertek_metrics_view.h"
 
-#include "app/components/kv_button_base.h"
+#include "app/design_system/kv_button_base.h"
 #include "app/components/kv_tile_button.h"
 #include "app/components/kv_chip_row.h"
 #include "app/components/kv_dropdown_field.h"

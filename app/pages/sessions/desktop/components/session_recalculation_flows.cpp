@@ -2,7 +2,7 @@
 #include "app/config/route_paths.h"
 #include "platform/base/log_categories.h"
 
-#include "app/components/kv_button_base.h"
+#include "app/design_system/kv_button_base.h"
 #include "app/components/kv_dialog.h"
 #include "app/components/kv_label.h"
 #include "app/components/kv_tappable_row.h"

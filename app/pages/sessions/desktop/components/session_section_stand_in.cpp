@@ -24,15 +24,20 @@ TextStyle standInTitleStyle() { return KvTheme::monoStyle({.fontSize = 11, .font
 
 SessionSectionStandIn::SessionSectionStandIn(const QString& title, std::function<void()> onToggle, bool isCollapsed,
                                              QWidget* parent)
-    : FocusRingWidget(parent), title_(title), onToggle_(std::move(onToggle)), collapsed_(isCollapsed) {
+    : KvTapWidget(parent), title_(title), onToggle_(std::move(onToggle)), collapsed_(isCollapsed) {
     setObjectName(QStringLiteral("sectionStandIn"));
     setAccessibleName(title);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     if (onToggle_) {
         setFocusPolicy(Qt::StrongFocus);
-        setClickable(true);
-        trackHover(120);
+        connect(this, &KvButtonBase::clicked, this, [this] { onToggle_(); });
+    } else {
+        setClickable(false);
     }
+}
+
+bool SessionSectionStandIn::hitButton(const QPoint& pos) const {
+    return onToggle_ && pos.y() <= kStandInHeader && KvTapWidget::hitButton(pos);
 }
 
 void SessionSectionStandIn::setCollapsed(bool collapsed) {
@@ -51,7 +56,7 @@ void SessionSectionStandIn::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const KvTokens& t = tokens();
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    KvPaint::box(p, r, 4, t.background, mixColor(t.line, t.lineStrong, hoverValue()));
+    KvPaint::box(p, r, 4, t.background, mixColor(t.line, t.lineStrong, onToggle_ ? hoverValue() : 0.0));
     TextStyle title = standInTitleStyle();
     title.color = t.inkMuted;
     KvText::draw(p, QRectF(16, 0, width() - 56, kStandInHeader), title, title_,
@@ -60,19 +65,7 @@ void SessionSectionStandIn::paintEvent(QPaintEvent*) {
         paintKvIcon(p, QRectF(width() - 36, (kStandInHeader - 20) / 2.0, 20, 20),
                     collapsed_ ? DesktopIcons::chevronDown() : DesktopIcons::chevronUp(), 18, t.inkMuted);
     if (!collapsed_ && onToggle_) KvPaint::hline(p, 1, width() - 1, kStandInHeader, t.line);
-    if (focusRing()) KvPaint::focusRing(p, QRectF(rect()), 4, t.accent);
-}
-
-void SessionSectionStandIn::mouseReleaseEvent(QMouseEvent* e) {
-    if (onToggle_ && e->button() == Qt::LeftButton && e->position().y() <= kStandInHeader) onToggle_();
-}
-
-void SessionSectionStandIn::keyPressEvent(QKeyEvent* e) {
-    if (onToggle_ && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space)) {
-        onToggle_();
-        return;
-    }
-    KvWidget::keyPressEvent(e);
+    if (keyboardFocused()) KvPaint::focusRing(p, QRectF(rect()), 4, t.accent);
 }
 
 } // namespace kv

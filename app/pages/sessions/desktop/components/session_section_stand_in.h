@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/design_system/kv_widget.h"
-#include "app/pages/sessions/desktop/components/focus_ring_widget.h"
+#include "app/design_system/kv_tap_widget.h"
 
 #include <QString>
 #include <functional>
@@ -11,7 +11,7 @@ namespace kv {
 // A titled, still empty section of the session details page, standing where a section that is
 // not built yet goes. With a toggle it collapses and expands like the real sections (click on
 // its header, or Enter / Space with keyboard focus).
-class SessionSectionStandIn : public FocusRingWidget {
+class SessionSectionStandIn : public KvTapWidget {
     Q_OBJECT
 public:
     SessionSectionStandIn(const QString& title, std::function<void()> onToggle = {}, bool isCollapsed = false,
@@ -25,8 +25,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
-    void keyPressEvent(QKeyEvent*) override;
+    // Only the header toggles.
+    bool hitButton(const QPoint& pos) const override;
 
 private:
     QString title_;

@@ -4,7 +4,7 @@
 // actions) and the selected segment's details panel. Each shows what the page gives it and
 // reports the coach's choices by signal; only the details panel keeps its own field texts.
 
-#include "app/components/kv_button_base.h"
+#include "app/design_system/kv_button_base.h"
 #include "app/config/metric_catalog.h"
 #include "app/design_system/kv_widget.h"
 #include "app/pages/sessions/desktop/components/snipping_editor.h"

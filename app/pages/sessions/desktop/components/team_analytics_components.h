@@ -3,7 +3,7 @@
 // The controls of the team analytics section: its header, the segment pills, the summary
 // items, the metric tabs of the player comparison and the leaderboard cards with their items.
 
-#include "app/components/kv_button_base.h"
+#include "app/design_system/kv_button_base.h"
 #include "app/design_system/kv_icon.h"
 #include "app/design_system/kv_widget.h"
 

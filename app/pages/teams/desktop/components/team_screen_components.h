@@ -5,7 +5,7 @@
 
 #include "app/components/kv_back_link.h"
 #include "app/components/kv_button.h"
-#include "app/components/kv_button_base.h"
+#include "app/design_system/kv_button_base.h"
 #include "app/components/kv_tile_button.h"
 #include "app/design_system/kv_icon.h"
 #include "app/design_system/kv_widget.h"

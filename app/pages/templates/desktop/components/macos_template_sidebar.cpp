@@ -42,11 +42,11 @@ std::vector<TemplateSportItem> templateSportItems(bool macOS) {
 }
 
 TemplateToggleItem::TemplateToggleItem(const QString& label, bool value, bool macOS, QWidget* parent)
-    : KvWidget(parent), label_(label), value_(value), macOS_(macOS) {
+    : KvTapWidget(parent), label_(label), value_(value), macOS_(macOS) {
     setObjectName(label);
     setAccessibleName(label);
     setFocusPolicy(Qt::StrongFocus);
-    setClickable(true);
+    connect(this, &KvButtonBase::clicked, this, [this] { emit changed(!value_); });
 }
 
 void TemplateToggleItem::paintEvent(QPaintEvent*) {
@@ -64,18 +64,6 @@ void TemplateToggleItem::paintEvent(QPaintEvent*) {
     const QRectF knob(value_ ? track.right() - d - 3 : track.left() + 3, track.top() + 3, d, d);
     KvPaint::box(p, knob, d / 2, value_ ? t.onFill(t.accent) : t.inkMuted);
     if (hasFocus()) KvPaint::focusRing(p, QRectF(rect()).adjusted(1, 1, -1, -1), 4, t.accent);
-}
-
-void TemplateToggleItem::mouseReleaseEvent(QMouseEvent* e) {
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) emit changed(!value_);
-}
-
-void TemplateToggleItem::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_Space || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-        emit changed(!value_);
-        return;
-    }
-    KvWidget::keyPressEvent(e);
 }
 
 MacOSTemplateSidebar::MacOSTemplateSidebar(std::optional<QString> sport, bool publicOnly, bool systemOnly, bool macOS, QWidget* parent)

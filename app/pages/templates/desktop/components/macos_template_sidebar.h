@@ -3,7 +3,7 @@
 // "Reset Filters". The page hands it the filter's values and its callbacks.
 
 #include "app/design_system/kv_icon.h"
-#include "app/design_system/kv_widget.h"
+#include "app/design_system/kv_tap_widget.h"
 
 #include <functional>
 #include <optional>
@@ -22,7 +22,7 @@ struct TemplateSportItem {
 std::vector<TemplateSportItem> templateSportItems(bool macOS);
 
 // A label filling the row and a switch at its right.
-class TemplateToggleItem : public KvWidget {
+class TemplateToggleItem : public KvTapWidget {
     Q_OBJECT
 public:
     TemplateToggleItem(const QString& label, bool value, bool macOS, QWidget* parent = nullptr);
@@ -36,8 +36,6 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
-    void keyPressEvent(QKeyEvent*) override;
 
 private:
     QString label_;

@@ -16,6 +16,9 @@ namespace kv {
 // as well as clicked(). Hand or "not allowed" cursor, focus ring for keyboard focus; an inactive
 // button (setActive(false)) is disabled: it takes no press and shows its disabled look. Arrow keys
 // go to the parent unless the button is in a group or auto-exclusive.
+// A button may have parts with actions of their own (the info icon on a card, the tabs of a
+// strip): a left press and release on the same part (partAt) emits partTapped(part) instead of a
+// click, and does not press the button.
 class KvButtonBase : public QAbstractButton, public KvWidgetCore {
     Q_OBJECT
 public:
@@ -28,11 +31,14 @@ public:
 
 signals:
     void tapped();
+    void partTapped(int part);
 
 protected:
     bool activeFlag() const { return active_; }
     void syncEnabled();
     bool keyboardFocused() const { return keyboardFocus_; }
+    // The part under pos, or -1 for the button itself.
+    virtual int partAt(const QPoint& pos) const { return -1; }
     void paintEvent(QPaintEvent*) override {}
     // Only an active button is pressed (isActive() may be off before setEnabled follows it).
     bool hitButton(const QPoint& pos) const override;
@@ -50,6 +56,7 @@ protected:
 private:
     bool active_ = true;
     bool keyboardFocus_ = false;
+    int pressedPart_ = -1;
 };
 
 // The label and icon of the buttons, centred in a box.

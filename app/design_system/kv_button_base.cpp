@@ -1,4 +1,4 @@
-#include "app/components/kv_button_base.h"
+#include "app/design_system/kv_button_base.h"
 
 #include "app/design_system/kv_icon.h"
 #include "app/design_system/kv_text.h"
@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <cmath>
+#include <utility>
 
 namespace kv {
 
@@ -67,12 +68,18 @@ bool KvButtonBase::event(QEvent* e) {
 
 // Only the left button presses; every press stops here (none reaches the parent).
 void KvButtonBase::mousePressEvent(QMouseEvent* e) {
-    QAbstractButton::mousePressEvent(e);
+    pressedPart_ = e->button() == Qt::LeftButton && isActive() ? partAt(e->position().toPoint()) : -1;
+    if (pressedPart_ < 0) QAbstractButton::mousePressEvent(e);
     e->accept();
 }
 
 void KvButtonBase::mouseReleaseEvent(QMouseEvent* e) {
-    QAbstractButton::mouseReleaseEvent(e);
+    if (pressedPart_ >= 0 && e->button() == Qt::LeftButton) {
+        const int part = std::exchange(pressedPart_, -1);
+        if (partAt(e->position().toPoint()) == part) emit partTapped(part);
+    } else {
+        QAbstractButton::mouseReleaseEvent(e);
+    }
     e->accept();
 }
 
