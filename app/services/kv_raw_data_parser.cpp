@@ -440,7 +440,8 @@ SessionDataModel KVRawDataParser::sessionRowFromPoints(std::span<const GPSDataPo
 }
 
 QCoro::Task<SessionDataModel> KVRawDataParser::processFile(QString path, QString sessionId, QString playerId) {
-    RawFileScratch scratch;
+    // Files read one after another on a thread share one scratch, kept between them.
+    thread_local RawFileScratch scratch;
     co_return rawProcessFile(path, sessionId, playerId, scratch);
 }
 
