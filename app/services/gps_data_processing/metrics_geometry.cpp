@@ -277,7 +277,11 @@ std::vector<Point2D> convexHullInPlace(std::span<Point2D> all) {
     geometrySort(pts);
     pts = pts.first(size_t(std::unique(pts.begin(), pts.end()) - pts.begin()));
     if (pts.size() < 3) return std::vector<Point2D>(pts.begin(), pts.end());
-    std::vector<Point2D> hull(2 * pts.size());
+    // The chain is built in memory kept per thread (a long track's would be megabytes of fresh
+    // pages each time); only the corners are copied out.
+    thread_local std::vector<Point2D> chain;
+    if (chain.size() < 2 * pts.size()) chain.resize(2 * pts.size());
+    Point2D* const hull = chain.data();
     size_t k = 0;
     for (const auto& p : pts) {
         while (k >= 2 && cross(hull[k - 2], hull[k - 1], p) <= 0) --k;
@@ -288,8 +292,7 @@ std::vector<Point2D> convexHullInPlace(std::span<Point2D> all) {
         while (k >= lowerEnd && cross(hull[k - 2], hull[k - 1], pts[i]) <= 0) --k;
         hull[k++] = pts[i];
     }
-    hull.resize(k - 1);
-    return hull;
+    return std::vector<Point2D>(hull, hull + (k - 1));
 }
 
 double polygonArea(const std::vector<Point2D>& c) {
