@@ -105,6 +105,146 @@ KVRawDataParser::TextResult KVRawDataParser::parseTextInto(std::string_view text
     return out;
 }
 
+namespace {
+
+// A speed the columns' read replaced: its sample, the speed read and the one kept before it.
+struct RawReplacedSpeed {
+    size_t at;
+    double read, before;
+};
+
+void rawLogSpike(size_t at, double speed, double previous) {
+    rawLog(QStringLiteral("GPS spike rejected at index %1: ").arg(at) + toStringAsFixed(speed, 2) +
+           QStringLiteral(" m/s (delta=") + toStringAsFixed(std::abs(speed - previous), 2) + QStringLiteral(" from ") +
+           toStringAsFixed(previous, 2) + QStringLiteral(")"));
+}
+
+// The speed, the acceleration split in two, the distance and the power of a sample at `speed`
+// after one at `previous` (none before the first), as _postProcessVelocity sets them.
+void rawDerived(SessionColumns& c, size_t i, double speed, double previous) {
+    const double signedAccel = i > 0 ? (speed - previous) / kRawSampleSeconds : 0.0;
+    c.velocity[i] = speed;
+    c.acceleration[i] = signedAccel >= 0 ? signedAccel : 0.0;
+    c.deceleration[i] = signedAccel < 0 ? -signedAccel : 0.0;
+    c.distance[i] = kRawSampleSeconds * speed;
+    c.metabolicPower[i] = MetricsCalculator::calculateMetabolicPower(speed, signedAccel);
+}
+
+// The km/h file's pass over its columns: the speeds as read (those replaced put back), turned
+// into m/s, spikes replaced, the derived values again.
+void rawColumnsFromKmh(SessionColumns& c, const std::vector<RawReplacedSpeed>& replaced) {
+    size_t next = 0;
+    double previous = 0, maxNew = 0;
+    for (size_t i = 0; i < c.size(); ++i) {
+        double read = c.velocity[i];
+        if (next < replaced.size() && replaced[next].at == i) read = replaced[next++].read;
+        double speed = read / 3.6;
+        if (i > 0 && std::abs(speed - previous) > kRawSpikeDelta) {
+            rawLogSpike(i, speed, previous);
+            speed = previous;
+        }
+        rawDerived(c, i, speed, previous);
+        previous = speed;
+        maxNew = std::max(maxNew, speed);
+    }
+    rawLog(QStringLiteral("Post-processing complete: %1 points, max velocity=").arg(c.size()) +
+           toStringAsFixed(maxNew, 2) + QStringLiteral(" m/s (") + toStringAsFixed(maxNew * 3.6, 1) +
+           QStringLiteral(" km/h)"));
+}
+
+} // namespace
+
+int KVRawDataParser::parseTextColumns(std::string_view text, DateTime startTime, SessionColumns& out) {
+    out.clear();
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3); // byte-order mark
+    out.reserve(text.size() / 70 + 16);
+    KVRawParserState state(startTime);
+    std::string error;
+    int invalidLines = 0;
+    double probe = 0;
+    bool present = true;
+    // The spike repair as the samples come: a speed too far from the last one kept is replaced
+    // by it, and a sample's derived values come from the kept speeds (the reader's own values
+    // are those when neither this speed nor the one before was replaced). km/h is decided as
+    // rawSpeedsAreKmh decides it, on the same kept speeds.
+    double kept = 0, maxRead = 0;
+    bool replacedBefore = false, kmhHeld = false;
+    size_t kmhRun = 0;
+    std::vector<RawReplacedSpeed> replaced;
+    const auto take = [&](int64_t us, double v, double a, double d, double dist, std::optional<double> power,
+                          std::optional<double> x, std::optional<double> y, std::optional<double> z) {
+        const size_t i = out.size();
+        const uint8_t f = uint8_t((power ? SessionColumns::kHasMetabolicPower : 0) |
+                                  (x && y && z ? SessionColumns::kHasAccelXYZ : 0));
+        present &= f == (SessionColumns::kHasMetabolicPower | SessionColumns::kHasAccelXYZ);
+        out.push(us, v, a, d, dist, power.value_or(0), x.value_or(0), y.value_or(0), z.value_or(0), f, probe);
+        maxRead = std::max(maxRead, v);
+        const bool spike = i > 0 && std::abs(v - kept) > kRawSpikeDelta;
+        if (spike) {
+            replaced.push_back({i, v, kept});
+        } else {
+            kmhRun = v > kRawKmhAbove ? kmhRun + 1 : 0;
+            kmhHeld |= kmhRun >= kRawUnitHoldSamples;
+        }
+        const double speed = spike ? kept : v;
+        if (spike || replacedBefore) rawDerived(out, i, speed, kept);
+        kept = speed;
+        replacedBefore = spike;
+    };
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p < end) {
+        GPSDataPoint::Fields f;
+        if (const char* read = state.readPlainLine(p, end, f)) {
+            take(f.timestamp.microsecondsSinceEpoch(), f.velocity, f.acceleration, f.deceleration, f.distance,
+                 f.metabolicPower, f.accelX, f.accelY, f.accelZ);
+            p = read == end ? end : read + (*read == '\r' && read + 1 < end && read[1] == '\n' ? 2 : 1);
+            continue;
+        }
+        const size_t rest = size_t(end - p);
+        const void* lf = std::memchr(p, '\n', rest);
+        const size_t lfAt = lf ? size_t(static_cast<const char*>(lf) - p) : rest;
+        const void* cr = std::memchr(p, '\r', lfAt);
+        size_t length = lfAt, next = lf ? lfAt + 1 : rest;
+        if (cr) {
+            length = size_t(static_cast<const char*>(cr) - p);
+            next = length + 1 < rest && p[length + 1] == '\n' ? length + 2 : length + 1;
+        }
+        const std::string_view line(p, length);
+        p += next;
+        if (auto q = state.parseLine(line, &error)) {
+            take(q->timestampUs(), q->velocity(), q->acceleration(), q->deceleration(), q->distance(),
+                 q->metabolicPower(), q->accelX(), q->accelY(), q->accelZ());
+            continue;
+        }
+        if (error.empty() || _isHeaderLine(line)) continue;
+        ++invalidLines;
+        rawLog(QStringLiteral("Error parsing line: ") + rawText(rawLineBody(line)) + QStringLiteral(" - ") +
+               QString::fromStdString(error));
+    }
+    const size_t n = out.size();
+    const bool kmh = maxRead > kRawKmhAbove && (kmhHeld || (n < kRawUnitHoldSamples && kmhRun >= n));
+    if (kmh) {
+        rawLog(QStringLiteral("Auto-detected km/h velocity (max=") + toStringAsFixed(maxRead, 2) +
+               QStringLiteral("), converting to m/s"));
+        rawColumnsFromKmh(out, replaced);
+    } else {
+        if (maxRead > kRawKmhAbove)
+            rawLog(QStringLiteral("Velocity kept in m/s (max=") + toStringAsFixed(maxRead, 2) +
+                   QStringLiteral("): no speed above 15 is held for a second once spikes are rejected"));
+        for (const RawReplacedSpeed& r : replaced) rawLogSpike(r.at, r.read, r.before);
+    }
+    // The probe saw the values as read; where some were replaced, the columns are looked at again.
+    if (kmh || !replaced.empty()) {
+        probe = 0;
+        for (size_t i = 0; i < n; ++i)
+            probe += (out.velocity[i] + out.acceleration[i]) * 0 + (out.deceleration[i] + out.distance[i]) * 0 +
+                     (out.metabolicPower[i] + out.accelX[i]) * 0 + (out.accelY[i] + out.accelZ[i]) * 0;
+    }
+    out.clean = present && probe == 0;
+    return invalidLines;
+}
+
 std::vector<GPSDataPoint> KVRawDataParser::repairedPoints(TextResult result) {
     if (!result.speedsNeedRepair) return std::move(result.points);
     return _postProcessVelocity(std::move(result.points));
@@ -300,7 +440,8 @@ SessionDataModel KVRawDataParser::sessionRowFromPoints(std::span<const GPSDataPo
 }
 
 QCoro::Task<SessionDataModel> KVRawDataParser::processFile(QString path, QString sessionId, QString playerId) {
-    RawFileScratch scratch;
+    // Files read one after another on a thread share one scratch, kept between them.
+    thread_local RawFileScratch scratch;
     co_return rawProcessFile(path, sessionId, playerId, scratch);
 }
 

@@ -3,6 +3,7 @@
 #include "app/models/gps_data_point.h"
 #include "app/models/metric_thresholds.h"
 #include "app/models/session_data_model.h"
+#include "app/services/gps_data_processing/session_columns.h"
 #include "platform/base/date_time.h"
 #include "platform/base/duration.h"
 #include "platform/base/json_fwd.h"
@@ -43,6 +44,8 @@ public:
     // the line's end (its CR, LF or `end`) returned. nullptr for any other line: nothing is read,
     // the state is unchanged, and parseLine decides (a plain line reads the same through both).
     const char* appendPlainLine(const char* p, const char* end, std::vector<GPSDataPoint>& out);
+    // The same with the sample's values left in `f` (set only when a line end is returned).
+    const char* readPlainLine(const char* p, const char* end, GPSDataPoint::Fields& f);
 
 private:
     // Takes a read sample at `timeOfDayUs` after the start date's midnight: day carry, speed
@@ -86,6 +89,11 @@ public:
     static TextResult parseText(std::string_view text, DateTime startTime);
     // The same into the memory of `buffer` (its samples are dropped first).
     static TextResult parseTextInto(std::string_view text, DateTime startTime, std::vector<GPSDataPoint> buffer);
+    // The same read straight into columns, the speeds repaired in the same pass (a km/h file
+    // takes a second pass over the columns): each column equals SessionColumns::from of
+    // repairedPoints(parseText(text, startTime)). `out`'s memory is kept; returns the invalid
+    // lines' count.
+    static int parseTextColumns(std::string_view text, DateTime startTime, SessionColumns& out);
     // The points of a text read, speeds repaired (parseFile's result from the text).
     static std::vector<GPSDataPoint> repairedPoints(TextResult result);
     // The row of processFile from samples, under the given thresholds (the defaults when none).

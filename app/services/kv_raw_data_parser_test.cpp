@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <limits>
 #include <string>
@@ -592,6 +593,72 @@ TEST(KVRawDataParserTest, SessionRowFiguresEqualTheirFunctions) {
         if (accel) {
             EXPECT_GT(*row.impact_count, 0);
         }
+    }
+}
+
+// A pod's raw text log as the benchmarks write it (about 80 bytes a line); `speed` turns the
+// line's speed (m/s) into what the file holds.
+std::string podLikeRawLog(int lines, int seed, const std::function<double(int, double)>& speed) {
+    std::string out;
+    char buf[160];
+    double lat = -26.092, lon = 27.776;
+    for (int i = 0; i < lines; ++i) {
+        const int ms = i * 100;
+        const double v = 2.5 + 2.0 * std::sin((i + seed) * 0.01) + 0.3 * std::sin(i * 0.37);
+        lat += v * 0.1 / 111000.0;
+        lon += 0.2 * 0.1 / 111000.0;
+        const int n = std::snprintf(buf, sizeof buf, "$%02d:%02d:%02d.%03d,%.3f,%.3f,%.3f,%.7f,%.7f,%.2f,%.3f,%.3f,%.3f*\n",
+                                    6 + ms / 3600000, ms / 60000 % 60, ms / 1000 % 60, ms % 1000,
+                                    0.4 + 0.1 * std::sin(i * 0.5), 0.9 + 0.05 * std::cos(i * 0.3), 0.003 * (i % 7),
+                                    lat, lon, speed(i, v), 0.01 * (i % 11), -0.02 * (i % 5), 0.03 * (i % 3));
+        out.append(buf, size_t(n));
+    }
+    return out;
+}
+
+// The columns read straight from the text hold what the points read from it hold, speeds
+// repaired alike (and logged alike), and every core figure from them is the points' to the bit.
+TEST(KVRawDataParserTest, ColumnsReadEqualThePointsAndTheirFigures) {
+    const auto plain = [](int, double v) { return v; };
+    const auto spiky = [](int i, double v) { return i % 997 == 500 ? v + 40 : (i % 1499 == 0 ? 0.0 : v); };
+    const auto kmh = [](int i, double v) { return i % 1201 == 7 ? 150.0 : v * 3.6 + 4; };
+    std::string mixed = "# pod log\r\ntimestamp,ax,ay,az,lat,lon,vel\r\n" + podLikeRawLog(3000, 5, spiky);
+    mixed += "$07:00:00.000, 0.1,0.2,0.3,51.5,-0.1, 2.5\r\n$07:00:00.100,0.1,0.2,0.3,51.5,-0.1,x\r\n";
+    mixed += "07:00:00.200,0.1,0.2,0.3,51.5,-0.1,9.5\n\n$07:00:00.300,0.1,0.2,0.3,51.5,-0.1,3.1,0,0,0*";
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"pod file", podLikeRawLog(72000, 0, plain)},
+        {"pod file with spikes", podLikeRawLog(72000, 97, spiky)},
+        {"pod file in km/h", podLikeRawLog(36000, 11, kmh)},
+        {"headers, blanks, bad and odd lines", mixed},
+        {"short file in km/h", podLikeRawLog(6, 3, [](int, double v) { return 20 + v; })},
+        {"empty", ""},
+    };
+    const auto t = MetricThresholds::defaults();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KVRawLogCapture log;
+        auto read = KVRawDataParser::parseText(c.text, kStart);
+        const int invalid = read.invalidLines;
+        const auto points = KVRawDataParser::repairedPoints(std::move(read));
+        const QStringList pointsLog = KVRawLogCapture::lines();
+        KVRawLogCapture::lines().clear();
+        SessionColumns columns;
+        columns.velocity.assign(3, 1.0); // memory from an earlier file
+        EXPECT_EQ(KVRawDataParser::parseTextColumns(c.text, kStart, columns), invalid);
+        EXPECT_EQ(KVRawLogCapture::lines(), pointsLog);
+        const SessionColumns fromPoints = SessionColumns::from(points);
+        ASSERT_EQ(columns.size(), points.size());
+        EXPECT_TRUE(columns == fromPoints);
+        for (size_t i = 0; i < points.size(); ++i) {
+            ASSERT_EQ(columns.velocity[i], fromPoints.velocity[i]) << i;
+            ASSERT_EQ(columns.acceleration[i], fromPoints.acceleration[i]) << i;
+            ASSERT_EQ(columns.metabolicPower[i], fromPoints.metabolicPower[i]) << i;
+        }
+        EXPECT_EQ(MetricsCalculator::calculateCoreFigures(columns, t, 78.0),
+                  MetricsCalculator::calculateCoreFigures(GPSPoints(points), t, 78.0));
     }
 }
 

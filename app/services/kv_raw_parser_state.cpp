@@ -422,6 +422,12 @@ std::optional<GPSDataPoint> KVRawParserState::parseLine(std::string_view line, s
 
 const char* KVRawParserState::appendPlainLine(const char* p, const char* end, std::vector<GPSDataPoint>& out) {
     GPSDataPoint::Fields f;
+    const char* read = readPlainLine(p, end, f);
+    if (read) out.emplace_back(f);
+    return read;
+}
+
+const char* KVRawParserState::readPlainLine(const char* p, const char* end, GPSDataPoint::Fields& f) {
     double raw = 0;
     int64_t us = 0;
     const char* read = nullptr;
@@ -431,7 +437,6 @@ const char* KVRawParserState::appendPlainLine(const char* p, const char* end, st
     if (!read) read = rawPlainSample(p, end, us, raw, f);
     // A line whose time is out of range is left to parseLine, which reports it.
     if (!read || !accept(us, raw, f)) return nullptr;
-    out.emplace_back(f);
     return read;
 }
 

@@ -145,9 +145,33 @@ const std::vector<std::vector<kv::GPSDataPoint>>& readerSessions() {
     return squad;
 }
 
+// The reader's columns of the same files.
+const std::vector<kv::SessionColumns>& readerColumns() {
+    static const std::vector<kv::SessionColumns> squad = [] {
+        std::vector<kv::SessionColumns> all(30);
+        for (int p = 0; p < 30; ++p)
+            kv::KVRawDataParser::parseTextColumns(rawCsvBenchFile(72000, p * 97), kRawCsvBenchStart, all[size_t(p)]);
+        return all;
+    }();
+    return squad;
+}
+
 // Beside the numpy peer (bench/peer/nine_figures.py over the files of --peer-reader-sessions):
-// per iteration all 30 sessions.
+// per iteration all 30 sessions, from the columns the reader writes.
 void BM_Peer_NineFiguresReaderOutput(benchmark::State& state) {
+    const auto& squad = readerColumns();
+    const auto t = kv::MetricThresholds::defaults();
+    for (auto _ : state)
+        for (const auto& s : squad) {
+            auto figures = kv::MetricsCalculator::calculateCoreFigures(s, t, 78.0);
+            benchmark::DoNotOptimize(figures);
+        }
+    state.counters["sessions"] = double(squad.size());
+}
+BENCHMARK(BM_Peer_NineFiguresReaderOutput)->Unit(benchmark::kMillisecond);
+
+// The same from the reader's points.
+void BM_NineFiguresReaderPoints(benchmark::State& state) {
     const auto& squad = readerSessions();
     const auto t = kv::MetricThresholds::defaults();
     for (auto _ : state)
@@ -157,7 +181,19 @@ void BM_Peer_NineFiguresReaderOutput(benchmark::State& state) {
         }
     state.counters["sessions"] = double(squad.size());
 }
-BENCHMARK(BM_Peer_NineFiguresReaderOutput)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NineFiguresReaderPoints)->Unit(benchmark::kMillisecond);
+
+// Text to columns, one 2-hour file, the columns' memory kept between files.
+void BM_RawCsvParseToColumns(benchmark::State& state) {
+    const std::string text = rawCsvBenchFile(72000, 1);
+    kv::SessionColumns columns;
+    for (auto _ : state) {
+        kv::KVRawDataParser::parseTextColumns(text, kRawCsvBenchStart, columns);
+        benchmark::DoNotOptimize(columns.velocity.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(BM_RawCsvParseToColumns)->Unit(benchmark::kMillisecond);
 
 void BM_Peer_FullRowReaderOutput(benchmark::State& state) {
     const auto& squad = readerSessions();

@@ -134,7 +134,7 @@ def main():
                  f"{one}, both; {AS_IS}", every_run=True)
     csv_all = Figure("  (the reader's processFiles over every core / the same script)", None, "×", True,
                      f"reader unpinned, script {one}; {AS_IS}")
-    nine_pod = Figure("nine figures from the reader's output of 30 pod files, numpy / calculator", 2.5, "×", True,
+    nine_pod = Figure("nine figures from the reader's columns of 30 pod files, numpy / calculator", 2.5, "×", True,
                       f"{one}, both; {KEPT_MODE}")
     nine_syn = Figure("nine figures over 30 synthetic traces, numpy / calculator", 2.5, "×", True,
                       f"{one}, both; {KEPT_MODE}")

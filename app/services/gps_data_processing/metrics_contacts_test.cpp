@@ -1,5 +1,8 @@
 // Impacts, collisions, power plays, deliveries, repeated efforts and the area covered.
 #include "app/services/gps_data_processing/metrics_calculator_test_support.h"
+#include "app/services/gps_data_processing/metrics_geometry.h"
+
+#include <algorithm>
 
 namespace kv {
 namespace {
@@ -229,6 +232,40 @@ TEST(MetricsCalculatorTest, MovementArea) {
     partial.emplace_back(F{.timestamp = kT0, .latitude = kInf, .longitude = 0.001});
     EXPECT_NEAR(*MC::calculateMovementArea(partial), 100, 1e-6);
     EXPECT_FALSE(MC::calculateMovementArea(at2d({{0, 0}, {10, 0}})));
+}
+
+// The hull merges the runs of rising and falling x a track comes in instead of sorting: the
+// same corners in the same order as from the points in any order (std::sort's path), for
+// tracks of long runs, of one run each way, and of runs too short to merge.
+TEST(MetricsCalculatorTest, HullOfATrackIsTheHullOfItsPointsInAnyOrder) {
+    std::mt19937 rng(9);
+    std::normal_distribution<double> wobble(0, 0.4);
+    const auto track = [&](size_t n, double leg, bool back) {
+        std::vector<geometry::Point2D> out;
+        for (size_t i = 0; i < n; ++i) {
+            const double along = double(i % size_t(leg)), lap = double(i / size_t(leg));
+            const double x = back && size_t(lap) % 2 ? leg - along : along;
+            out.push_back({x * 0.7, lap * 3 + std::sin(double(i) * 0.05) * 20 + wobble(rng)});
+        }
+        return out;
+    };
+    const struct {
+        const char* name;
+        std::vector<geometry::Point2D> pts;
+    } cases[] = {
+        {"runs across and back", track(20000, 400, true)},
+        {"one rising run", track(5000, 5000, false)},
+        {"one falling run", [&] { auto t = track(5000, 5000, false); std::reverse(t.begin(), t.end()); return t; }()},
+        {"short runs", track(3000, 5, true)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto shuffled = c.pts;
+        std::shuffle(shuffled.begin(), shuffled.end(), rng);
+        const auto hull = geometry::convexHull(c.pts);
+        EXPECT_GE(hull.size(), 3u);
+        EXPECT_EQ(hull, geometry::convexHull(shuffled));
+    }
 }
 
 TEST(MetricsCalculatorTest, MovementAreaOfALargeCloud) {

@@ -216,9 +216,57 @@ size_t geometryDropInterior(std::span<Point2D> pts) {
 
 } // namespace
 
-double cross(const Point2D& a, const Point2D& b, const Point2D& p) {
-    return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
+namespace {
+
+bool geometryBefore(const Point2D& a, const Point2D& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); }
+
+// Sorts by x, then y. A track's points come in long runs of rising or falling x, so the runs
+// (falling ones turned round) are merged pairwise instead of sorting from scratch: a trace
+// that keeps one direction costs one look. Many short runs go to std::sort.
+void geometrySort(std::span<Point2D> pts) {
+    const size_t n = pts.size();
+    thread_local std::vector<size_t> runs;
+    thread_local std::vector<Point2D> spare;
+    runs.clear();
+    runs.push_back(0);
+    for (size_t i = 0; i < n;) {
+        size_t j = i + 1;
+        if (j < n && geometryBefore(pts[j], pts[i])) {
+            while (j < n && geometryBefore(pts[j], pts[j - 1])) ++j;
+            std::reverse(pts.begin() + ptrdiff_t(i), pts.begin() + ptrdiff_t(j));
+        } else {
+            while (j < n && !geometryBefore(pts[j], pts[j - 1])) ++j;
+        }
+        runs.push_back(j);
+        i = j;
+        if (runs.size() > n / 32 + 2) {
+            std::sort(pts.begin(), pts.end(), geometryBefore);
+            return;
+        }
+    }
+    if (runs.size() <= 2) return;
+    if (spare.size() < n) spare.resize(n);
+    Point2D* from = pts.data();
+    Point2D* to = spare.data();
+    while (runs.size() > 2) {
+        size_t out = 1;
+        size_t r = 0;
+        for (; r + 2 < runs.size(); r += 2) {
+            std::merge(from + runs[r], from + runs[r + 1], from + runs[r + 1], from + runs[r + 2], to + runs[r],
+                       geometryBefore);
+            runs[out++] = runs[r + 2];
+        }
+        if (r + 1 < runs.size()) {
+            std::copy(from + runs[r], from + runs[r + 1], to + runs[r]);
+            runs[out++] = runs[r + 1];
+        }
+        runs.resize(out);
+        std::swap(from, to);
+    }
+    if (from != pts.data()) std::copy(from, from + n, pts.data());
 }
+
+} // namespace
 
 std::vector<Point2D> convexHull(std::vector<Point2D> pts) { return convexHullInPlace(pts); }
 
@@ -226,12 +274,14 @@ std::vector<Point2D> convexHullInPlace(std::vector<Point2D>& pts) { return conve
 
 std::vector<Point2D> convexHullInPlace(std::span<Point2D> all) {
     std::span<Point2D> pts = all.first(geometryDropInterior(all));
-    std::sort(pts.begin(), pts.end(), [](const Point2D& a, const Point2D& b) {
-        return a.x < b.x || (a.x == b.x && a.y < b.y);
-    });
+    geometrySort(pts);
     pts = pts.first(size_t(std::unique(pts.begin(), pts.end()) - pts.begin()));
     if (pts.size() < 3) return std::vector<Point2D>(pts.begin(), pts.end());
-    std::vector<Point2D> hull(2 * pts.size());
+    // The chain is built in memory kept per thread (a long track's would be megabytes of fresh
+    // pages each time); only the corners are copied out.
+    thread_local std::vector<Point2D> chain;
+    if (chain.size() < 2 * pts.size()) chain.resize(2 * pts.size());
+    Point2D* const hull = chain.data();
     size_t k = 0;
     for (const auto& p : pts) {
         while (k >= 2 && cross(hull[k - 2], hull[k - 1], p) <= 0) --k;
@@ -242,8 +292,7 @@ std::vector<Point2D> convexHullInPlace(std::span<Point2D> all) {
         while (k >= lowerEnd && cross(hull[k - 2], hull[k - 1], pts[i]) <= 0) --k;
         hull[k++] = pts[i];
     }
-    hull.resize(k - 1);
-    return hull;
+    return std::vector<Point2D>(hull, hull + (k - 1));
 }
 
 double polygonArea(const std::vector<Point2D>& c) {

@@ -11,7 +11,9 @@ struct Point2D {
 };
 
 // Twice the signed area of the triangle a, b, p: positive when p lies left of a→b.
-double cross(const Point2D& a, const Point2D& b, const Point2D& p);
+inline double cross(const Point2D& a, const Point2D& b, const Point2D& p) {
+    return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
+}
 
 // The convex hull, counter-clockwise, collinear points dropped (Andrew's monotone chain
 // on the points left after an octagon filter).

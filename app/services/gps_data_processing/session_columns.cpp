@@ -4,6 +4,21 @@
 
 namespace kv {
 
+void SessionColumns::clear() {
+    for (auto* col : {&velocity, &acceleration, &deceleration, &distance, &metabolicPower, &accelX, &accelY, &accelZ})
+        col->clear();
+    timeUs.clear();
+    flags.clear();
+    clean = true;
+}
+
+void SessionColumns::reserve(size_t n) {
+    for (auto* col : {&velocity, &acceleration, &deceleration, &distance, &metabolicPower, &accelX, &accelY, &accelZ})
+        col->reserve(n);
+    timeUs.reserve(n);
+    flags.reserve(n);
+}
+
 SessionColumns SessionColumns::from(std::span<const GPSDataPoint> points) {
     const size_t n = points.size();
     SessionColumns c;

@@ -32,6 +32,25 @@ struct SessionColumns {
     bool clean = true;
 
     size_t size() const { return timeUs.size(); }
+    // Empties every column, keeping its memory.
+    void clear();
+    void reserve(size_t n);
+    // Appends one sample; `probe` gathers x · 0 of each value (0 exactly while all are finite).
+    void push(int64_t us, double v, double a, double d, double dist, double power, double x, double y, double z,
+              uint8_t f, double& probe) {
+        timeUs.push_back(us);
+        velocity.push_back(v);
+        acceleration.push_back(a);
+        deceleration.push_back(d);
+        distance.push_back(dist);
+        metabolicPower.push_back(power);
+        accelX.push_back(x);
+        accelY.push_back(y);
+        accelZ.push_back(z);
+        flags.push_back(f);
+        probe += (v + a) * 0 + (d + dist) * 0 + (power + x) * 0 + (y + z) * 0;
+    }
+    bool operator==(const SessionColumns&) const = default;
 
     static SessionColumns from(std::span<const GPSDataPoint> points);
 };
