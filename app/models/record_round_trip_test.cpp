@@ -2,6 +2,7 @@
 #include "app/models/record_test_support.h"
 #include "app/models/session_data_model.h"
 #include "app/models/session_model.h"
+#include "app/models/session_template_model.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,11 @@ namespace {
 template <typename R>
 Json roundTrip(const Json& row) {
     return R::fromMap(row).toMap();
+}
+
+template <typename R>
+Json jsonRoundTrip(const Json& row) {
+    return R::fromJson(row).toJson();
 }
 
 struct RoundTripCase {
@@ -62,6 +68,29 @@ const RoundTripCase kRoundTripCases[] = {
 "id": "l-1", "pod_id": "pod-1", "session_id": "s-1", "sync_started_at": "2024-05-01T08:00:00.000Z",
 "sync_completed_at": "2024-05-01T08:01:30.700Z", "data_points_received": 1000, "data_points_processed": 990,
 "errors_count": 2, "avg_gps_quality": 87.5, "battery_at_sync": 64, "created_at": "2024-05-01T08:00:00.000Z"})"},
+    {"SessionDrillModel", jsonRoundTrip<SessionDrillModel>, R"({
+"id": "d-1", "session_id": "s-1", "template_drill_id": "td-1", "name": "Rondo", "description": "4v2",
+"objectives": "press", "equipment": "cones", "planned_duration_minutes": 15, "actual_duration_minutes": 14,
+"order_index": 2, "drill_category": "technical", "intensity_level": "high", "drill_status": "completed",
+"started_at": "2024-03-05T10:00:00.000Z", "completed_at": "2024-03-05T10:14:00.000Z",
+"created_at": "2024-03-05T09:00:00.000Z", "updated_at": "2024-03-05T10:15:00.000Z",
+"deleted_at": "2024-03-06T10:15:00.000Z"})"},
+    {"SessionMatchPeriodModel", jsonRoundTrip<SessionMatchPeriodModel>, R"({
+"id": "mp-1", "session_id": "s-1", "template_period_id": "tp-1", "period_name": "First half", "period_number": 1,
+"planned_duration_minutes": 45, "actual_duration_minutes": 47, "is_break": true, "period_status": "completed",
+"started_at": "2024-03-05T10:00:00.000Z", "completed_at": "2024-03-05T10:47:00.000Z",
+"created_at": "2024-03-05T09:00:00.000Z", "updated_at": "2024-03-05T10:48:00.000Z",
+"deleted_at": "2024-03-06T10:15:00.000Z"})"},
+    {"SessionTemplateModel", jsonRoundTrip<SessionTemplateModel>, R"({
+"id": "t-1", "name": "Match day -1", "description": "light", "sport": "rugby", "activity": "training",
+"created_by_user_id": "u-1", "is_public": true, "is_system_template": true, "expected_duration_minutes": 60,
+"session_classification": "recovery", "session_intensity": "GREEN", "created_at": "2024-03-05T09:00:00.000Z",
+"updated_at": "2024-03-05T10:00:00.000Z", "deleted_at": "2024-03-06T10:00:00.000Z",
+"template_drills": [{"id": "td-1", "template_id": "t-1", "name": "Rondo", "planned_duration_minutes": 15,
+  "order_index": 0, "created_at": "2024-03-05T09:00:00.000Z", "updated_at": "2024-03-05T09:30:00.000Z",
+  "deleted_at": "2024-03-05T09:40:00.000Z"}],
+"match_template_periods": [{"id": "tp-1", "template_id": "t-1", "period_name": "Half", "period_number": 1,
+  "planned_duration_minutes": 40, "is_break": true}]})"},
 };
 
 } // namespace

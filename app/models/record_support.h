@@ -142,6 +142,10 @@ constexpr Field<R, M, Read, Write> field(const char* key, const char* writeKey, 
     return {key, writeKey, member, read, write};
 }
 
+// Readers for field tables beyond the plain row readers.
+inline constexpr auto boolOrFalse = [](const Json& r, const char* key) { return row::optBool(r, key).value_or(false); };
+inline constexpr auto intOrZero = [](const Json& r, const char* key) { return row::optInt(r, key).value_or(0); };
+
 // Writers for field tables.
 struct OptWriter {
     template <typename T>
@@ -150,9 +154,28 @@ struct OptWriter {
     }
 };
 inline constexpr OptWriter asOpt{};
+// Leaves the key out when the value is absent.
+struct PresentWriter {
+    template <typename T>
+    std::optional<Json> operator()(const char*, const std::optional<T>& v) const {
+        if (!v) return std::nullopt;
+        return row::opt(v);
+    }
+};
+inline constexpr PresentWriter ifPresent{};
+// A list of child rows by their toJson, left out when absent.
+struct PresentListWriter {
+    template <typename T>
+    std::optional<Json> operator()(const char*, const std::optional<std::vector<T>>& list) const {
+        if (!list) return std::nullopt;
+        return listOrNull(list, [](const T& el) { return el.toJson(); });
+    }
+};
+inline constexpr PresentListWriter listIfPresent{};
 struct ValueWriter {
     Json operator()(const char*, const QString& v) const { return v; }
     Json operator()(const char*, bool v) const { return v; }
+    Json operator()(const char*, int64_t v) const { return v; }
     Json operator()(const char*, const DateTime& v) const { return v.toIso8601String(); }
 };
 inline constexpr ValueWriter asValue{};
@@ -184,10 +207,18 @@ void readFields(const Json& row, R& r, const Table& table, const Extra&... extra
     std::apply([&](const auto&... f) { (one(f), ...); }, table);
 }
 
-// Writes every column in table order into the object `j`.
+// Writes every column in table order into the object `j` (a writer giving no value skips its key).
 template <typename R, typename Table>
 void writeFields(Json& j, const R& r, const Table& table) {
-    std::apply([&](const auto&... f) { ((j[f.writeKey] = f.write(f.writeKey, r.*(f.member))), ...); }, table);
+    const auto one = [&](const auto& f) {
+        auto v = f.write(f.writeKey, r.*(f.member));
+        if constexpr (std::is_same_v<decltype(v), std::optional<Json>>) {
+            if (v) j[f.writeKey] = std::move(*v);
+        } else {
+            j[f.writeKey] = std::move(v);
+        }
+    };
+    std::apply([&](const auto&... f) { (one(f), ...); }, table);
 }
 
 template <typename T>
