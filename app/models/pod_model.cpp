@@ -15,52 +15,67 @@ QString toString(PodConnectionStatus s) {
     return QStringLiteral("PodConnectionStatus.") + QLatin1String(names[int(s)]);
 }
 
+
+namespace {
+// The last sync as local time, or the row's text when it is not a time.
+std::optional<QString> podLastSynced(const Json& r, const char* key) {
+    auto text = optString(r, key);
+    if (!text) return std::nullopt;
+    auto t = DateTime::tryParse(*text);
+    return t ? t->toLocal().toIso8601String() : *text;
+}
+
+// Row keys; the owners are written under their member names.
+constexpr auto kPodFields = std::tuple{
+    field("id", &PodModel::id, optString, asOpt),
+    field("name", &PodModel::name, optString, asOpt),
+    field("last_synced", &PodModel::lastSynced, podLastSynced, asOpt),
+    field("linked", &PodModel::linked, boolOrFalse, asValue),
+    field("user_id", "userId", &PodModel::userId, optString, asOpt),
+    field("coach_user_id", "coachUserId", &PodModel::coachUserId, optString, asOpt),
+    field("device_serial", &PodModel::deviceSerial, optString, asOpt),
+    field("firmware_version", &PodModel::firmwareVersion, optString, asOpt),
+    field("battery_percentage", &PodModel::batteryPercentage, row::optInt, asOpt),
+    field("last_battery_update", &PodModel::batteryUpdatedAt, row::optDateTime, asOpt),
+    field("gps_module_type", &PodModel::gpsModuleType, optString, asOpt),
+    field("status", &PodModel::status, optString, asOpt),
+    field("location", &PodModel::location, optString, asOpt)};
+
+constexpr auto kPodSyncLogFields = std::tuple{
+    field("id", &PodSyncLogModel::id, idText, asValue),
+    field("pod_id", &PodSyncLogModel::pod_id, idText, asValue),
+    field("session_id", &PodSyncLogModel::session_id, optString, asOpt),
+    field("sync_started_at", &PodSyncLogModel::sync_started_at,
+          [](const Json& r, const char* key, const Clock& clock) { return timeOrNow(r, key, clock); }, asValue),
+    field("sync_completed_at", &PodSyncLogModel::sync_completed_at, row::optDateTime, asOpt),
+    field("data_points_received", &PodSyncLogModel::data_points_received, row::optInt, asOpt),
+    field("data_points_processed", &PodSyncLogModel::data_points_processed, row::optInt, asOpt),
+    field("errors_count", &PodSyncLogModel::errors_count, row::optInt, asOpt),
+    field("avg_gps_quality", &PodSyncLogModel::avg_gps_quality, row::optDouble, asOpt),
+    field("battery_at_sync", &PodSyncLogModel::battery_at_sync, row::optInt, asOpt),
+    field("created_at", &PodSyncLogModel::created_at, row::optDateTime, asOpt)};
+} // namespace
+
 // ---- PodModel ----
 
 PodModel PodModel::fromMap(const Json& r) {
     PodModel p;
-    p.id = optString(r, "id");
-    p.name = optString(r, "name");
-    if (auto text = optString(r, "last_synced")) {
-        auto t = DateTime::tryParse(*text);
-        p.lastSynced = t ? t->toLocal().toIso8601String() : *text;
-    }
-    p.linked = row::optBool(r, "linked").value_or(false);
-    p.userId = optString(r, "user_id");
-    p.coachUserId = optString(r, "coach_user_id");
-    p.deviceSerial = optString(r, "device_serial");
-    p.firmwareVersion = optString(r, "firmware_version");
-    p.batteryPercentage = row::optInt(r, "battery_percentage");
-    p.batteryUpdatedAt = row::optDateTime(r, "last_battery_update");
-    p.gpsModuleType = optString(r, "gps_module_type");
-    p.status = optString(r, "status");
-    p.location = optString(r, "location");
+    readFields(r, p, kPodFields);
     return p;
 }
 
 Json PodModel::toMap() const {
     Json j = Json::object();
-    j["id"] = opt(id);
-    j["name"] = opt(name);
-    j["last_synced"] = opt(lastSynced);
-    j["linked"] = linked;
-    j["userId"] = opt(userId);
-    j["coachUserId"] = opt(coachUserId);
-    j["device_serial"] = opt(deviceSerial);
-    j["firmware_version"] = opt(firmwareVersion);
-    j["battery_percentage"] = opt(batteryPercentage);
-    j["last_battery_update"] = isoOrNull(batteryUpdatedAt);
-    j["gps_module_type"] = opt(gpsModuleType);
-    j["status"] = opt(status);
-    j["location"] = opt(location);
+    writeFields(j, *this, kPodFields);
     return j;
 }
 
 QString PodModel::toJson() const { return jsonText(toMap()); }
 
 size_t PodModel::hashCode() const {
-    return hashAll(id, name, lastSynced, linked, userId, coachUserId, deviceSerial, firmwareVersion,
-                   batteryPercentage, batteryUpdatedAt, gpsModuleType, status, location);
+    size_t seed = 0;
+    hashFields(seed, *this, kPodFields);
+    return seed;
 }
 
 QString PodModel::toString() const {
@@ -209,33 +224,13 @@ QString PodRecording::toString() const {
 
 PodSyncLogModel PodSyncLogModel::fromMap(const Json& r, const Clock& clock) {
     PodSyncLogModel l;
-    l.id = idText(r, "id");
-    l.pod_id = idText(r, "pod_id");
-    l.session_id = optString(r, "session_id");
-    l.sync_started_at = timeOrNow(r, "sync_started_at", clock);
-    l.sync_completed_at = row::optDateTime(r, "sync_completed_at");
-    l.data_points_received = row::optInt(r, "data_points_received");
-    l.data_points_processed = row::optInt(r, "data_points_processed");
-    l.errors_count = row::optInt(r, "errors_count");
-    l.avg_gps_quality = row::optDouble(r, "avg_gps_quality");
-    l.battery_at_sync = row::optInt(r, "battery_at_sync");
-    l.created_at = row::optDateTime(r, "created_at");
+    readFields(r, l, kPodSyncLogFields, clock);
     return l;
 }
 
 Json PodSyncLogModel::toMap() const {
     Json j = Json::object();
-    j["id"] = id;
-    j["pod_id"] = pod_id;
-    j["session_id"] = opt(session_id);
-    j["sync_started_at"] = sync_started_at.toIso8601String();
-    j["sync_completed_at"] = isoOrNull(sync_completed_at);
-    j["data_points_received"] = opt(data_points_received);
-    j["data_points_processed"] = opt(data_points_processed);
-    j["errors_count"] = opt(errors_count);
-    j["avg_gps_quality"] = opt(avg_gps_quality);
-    j["battery_at_sync"] = opt(battery_at_sync);
-    j["created_at"] = isoOrNull(created_at);
+    writeFields(j, *this, kPodSyncLogFields);
     return j;
 }
 
@@ -247,24 +242,13 @@ std::optional<int64_t> PodSyncLogModel::syncDurationSeconds() const {
 }
 
 size_t PodSyncLogModel::hashCode() const {
-    return hashAll(id, pod_id, session_id, sync_started_at, sync_completed_at, data_points_received,
-                   data_points_processed, errors_count, avg_gps_quality, battery_at_sync, created_at);
+    size_t seed = 0;
+    hashFields(seed, *this, kPodSyncLogFields);
+    return seed;
 }
 
 QString PodSyncLogModel::toString() const {
-    return FieldText("PodSyncLogModel")
-        .add("id", id)
-        .add("pod_id", pod_id)
-        .add("session_id", session_id)
-        .add("sync_started_at", sync_started_at)
-        .add("sync_completed_at", sync_completed_at)
-        .add("data_points_received", data_points_received)
-        .add("data_points_processed", data_points_processed)
-        .add("errors_count", errors_count)
-        .add("avg_gps_quality", avg_gps_quality)
-        .add("battery_at_sync", battery_at_sync)
-        .add("created_at", created_at)
-        .str();
+    return FieldText("PodSyncLogModel").addAll(*this, kPodSyncLogFields).str();
 }
 
 } // namespace kv

@@ -13,6 +13,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
+#include <type_traits>
 #include <vector>
 
 namespace kv {
@@ -116,6 +118,124 @@ bool sameRecord(const std::shared_ptr<const T>& a, const std::shared_ptr<const T
     return a == b || *a == *b;
 }
 
+// ---- field tables -------------------------------------------------------------------------
+
+// One column of a record: the row key it is read from, the key it is written to, the member,
+// how it is read ((row, key) or (row, key, extra...) -> value) and how it is written
+// ((key, value) -> Json). A record lists its columns once, as a tuple of these.
+template <typename R, typename M, typename Read, typename Write>
+struct Field {
+    const char* key;
+    const char* writeKey;
+    M R::*member;
+    Read read;
+    Write write;
+};
+
+template <typename R, typename M, typename Read, typename Write>
+constexpr Field<R, M, Read, Write> field(const char* key, M R::*member, Read read, Write write) {
+    return {key, key, member, read, write};
+}
+template <typename R, typename M, typename Read, typename Write>
+constexpr Field<R, M, Read, Write> field(const char* key, const char* writeKey, M R::*member, Read read,
+                                         Write write) {
+    return {key, writeKey, member, read, write};
+}
+
+// Readers for field tables beyond the plain row readers.
+inline constexpr auto boolOrFalse = [](const Json& r, const char* key) { return row::optBool(r, key).value_or(false); };
+inline constexpr auto intOrZero = [](const Json& r, const char* key) { return row::optInt(r, key).value_or(0); };
+
+// Writers for field tables.
+struct OptWriter {
+    template <typename T>
+    Json operator()(const char*, const std::optional<T>& v) const {
+        return row::opt(v);
+    }
+};
+inline constexpr OptWriter asOpt{};
+// Leaves the key out when the value is absent.
+struct PresentWriter {
+    template <typename T>
+    std::optional<Json> operator()(const char*, const std::optional<T>& v) const {
+        if (!v) return std::nullopt;
+        return row::opt(v);
+    }
+};
+inline constexpr PresentWriter ifPresent{};
+// A list of child rows by their toJson, left out when absent.
+struct PresentListWriter {
+    template <typename T>
+    std::optional<Json> operator()(const char*, const std::optional<std::vector<T>>& list) const {
+        if (!list) return std::nullopt;
+        return listOrNull(list, [](const T& el) { return el.toJson(); });
+    }
+};
+inline constexpr PresentListWriter listIfPresent{};
+struct ValueWriter {
+    Json operator()(const char*, const QString& v) const { return v; }
+    Json operator()(const char*, bool v) const { return v; }
+    Json operator()(const char*, int64_t v) const { return v; }
+    Json operator()(const char*, const DateTime& v) const { return v.toIso8601String(); }
+};
+inline constexpr ValueWriter asValue{};
+struct MsWriter {
+    Json operator()(const char*, const std::optional<DateTime>& v) const { return msOrNull(v); }
+};
+inline constexpr MsWriter asMs{};
+struct RowWriter {
+    template <typename T>
+    Json operator()(const char*, const std::shared_ptr<const T>& v) const {
+        return rowOrNull(v);
+    }
+    template <typename T>
+    Json operator()(const char*, const std::optional<std::vector<T>>& v) const {
+        return listOrNull(v);
+    }
+};
+inline constexpr RowWriter asRows{};
+
+// Reads every column in table order into `r`; the first value of the wrong kind throws.
+template <typename R, typename Table, typename... Extra>
+void readFields(const Json& row, R& r, const Table& table, const Extra&... extra) {
+    const auto one = [&](const auto& f) {
+        if constexpr (std::is_invocable_v<decltype(f.read), const Json&, const char*, const Extra&...>)
+            r.*(f.member) = f.read(row, f.key, extra...);
+        else
+            r.*(f.member) = f.read(row, f.key);
+    };
+    std::apply([&](const auto&... f) { (one(f), ...); }, table);
+}
+
+// Writes every column in table order into the object `j` (a writer giving no value skips its key).
+template <typename R, typename Table>
+void writeFields(Json& j, const R& r, const Table& table) {
+    const auto one = [&](const auto& f) {
+        auto v = f.write(f.writeKey, r.*(f.member));
+        if constexpr (std::is_same_v<decltype(v), std::optional<Json>>) {
+            if (v) j[f.writeKey] = std::move(*v);
+        } else {
+            j[f.writeKey] = std::move(v);
+        }
+    };
+    std::apply([&](const auto&... f) { (one(f), ...); }, table);
+}
+
+template <typename T>
+bool sameValue(const T& a, const T& b) {
+    return a == b;
+}
+template <typename T>
+bool sameValue(const std::shared_ptr<const T>& a, const std::shared_ptr<const T>& b) {
+    return sameRecord(a, b);
+}
+
+// Every column equal (nested records by value).
+template <typename R, typename Table>
+bool sameFields(const R& a, const R& b, const Table& table) {
+    return std::apply([&](const auto&... f) { return (sameValue(a.*(f.member), b.*(f.member)) && ...); }, table);
+}
+
 // ---- hashing ------------------------------------------------------------------------------
 
 inline void hashMix(size_t& seed, size_t h) { seed ^= h + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); }
@@ -156,6 +276,12 @@ size_t hashAll(const A&... a) {
     size_t seed = 0;
     (hashMix(seed, hashOf(a)), ...);
     return seed;
+}
+
+// Mixes every column in table order into `seed`.
+template <typename R, typename Table>
+void hashFields(size_t& seed, const R& r, const Table& table) {
+    std::apply([&](const auto&... f) { (hashMix(seed, hashOf(r.*(f.member))), ...); }, table);
 }
 
 // ---- text ---------------------------------------------------------------------------------
@@ -201,6 +327,12 @@ public:
     template <typename T>
     FieldText& add(const char* field, const T& value) {
         parts_ << QLatin1String(field) + QStringLiteral(": ") + textOf(value);
+        return *this;
+    }
+    // Every column of a table, named by its row key.
+    template <typename R, typename Table>
+    FieldText& addAll(const R& r, const Table& table) {
+        std::apply([&](const auto&... f) { (add(f.key, r.*(f.member)), ...); }, table);
         return *this;
     }
     QString str() const { return name_ + QLatin1Char('(') + parts_.join(QStringLiteral(", ")) + QLatin1Char(')'); }

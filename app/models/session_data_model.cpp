@@ -91,84 +91,99 @@ std::shared_ptr<const T> lenientNested(const Json& row, const char* key, Read re
     }
 }
 
+using rec::asOpt;
+using rec::field;
+
+// The row's own columns, in row order; the nested rows and the stamps follow them.
+constexpr auto kSessionDataFields = std::tuple{
+    field("id", &SessionDataModel::id, row::optString, asOpt),
+    field("session_id", &SessionDataModel::session_id, row::optString, asOpt),
+    field("drill_id", &SessionDataModel::drill_id, row::optString, asOpt),
+    field("player_id", &SessionDataModel::player_id, row::optString, asOpt),
+    field("pod_id", &SessionDataModel::pod_id, row::optString, asOpt),
+    field("pod_label", &SessionDataModel::pod_label, row::optString, asOpt),
+    field("raw_data_url", &SessionDataModel::raw_data_url, row::optString, asOpt),
+    field("data_source", &SessionDataModel::data_source, row::optString, asOpt),
+    field("source_filename", &SessionDataModel::source_filename, row::optString, asOpt),
+    field("processed_at", &SessionDataModel::processed_at, row::optDateTime, asOpt),
+    field("total_distance_m", &SessionDataModel::total_distance_m, row::optDouble, large),
+    field("distance_per_min", &SessionDataModel::distance_per_min, row::optDouble, large),
+    field("hmld_distance_m", &SessionDataModel::hmld_distance_m, row::optDouble, large),
+    field("hmld_percentage", &SessionDataModel::hmld_percentage, row::optDouble, rate),
+    field("hmld_per_min", &SessionDataModel::hmld_per_min, row::optDouble, large),
+    field("activity_distance_2ms", &SessionDataModel::activity_distance_2ms, row::optDouble, large),
+    field("activity_percentage", &SessionDataModel::activity_percentage, row::optDouble, rate),
+    field("hsr_distance_m", &SessionDataModel::hsr_distance_m, row::optDouble, large),
+    field("hsr_efforts", &SessionDataModel::hsr_efforts, row::optInt, count),
+    field("sprint_distance_m", &SessionDataModel::sprint_distance_m, row::optDouble, large),
+    field("sprint_efforts", &SessionDataModel::sprint_efforts, row::optInt, count),
+    field("explosive_distance_m", &SessionDataModel::explosive_distance_m, row::optDouble, large),
+    field("max_speed_ms", &SessionDataModel::max_speed_ms, row::optDouble, rate),
+    field("personal_max_percentage", &SessionDataModel::personal_max_percentage, row::optDouble, rate),
+    // Read leniently as seconds, written as a flag.
+    field("above_90_percent_max", &SessionDataModel::above_90_percent_max, lenientSeconds,
+          [](const char*, const std::optional<int64_t>& v) -> Json { return v.value_or(0) >= 1; }),
+    field("seconds_above_90_percent_max", &SessionDataModel::seconds_above_90_percent_max, rec::optWhole, asOpt),
+    field("accelerations_3ms", &SessionDataModel::accelerations_3ms, row::optInt, count),
+    field("accelerations_per_min", &SessionDataModel::accelerations_per_min, row::optDouble, rate),
+    field("max_acceleration", &SessionDataModel::max_acceleration, row::optDouble, rate),
+    field("decelerations_3ms", &SessionDataModel::decelerations_3ms, row::optInt, count),
+    field("hie_count", &SessionDataModel::hie_count, row::optInt, count),
+    field("hie_per_min", &SessionDataModel::hie_per_min, row::optDouble, rate),
+    field("session_type", &SessionDataModel::session_type, row::optString, asOpt),
+    field("session_intensity", &SessionDataModel::session_intensity, row::optString, asOpt),
+    field("full_or_drill", &SessionDataModel::full_or_drill, row::optString, asOpt),
+    field("ball_in_play", &SessionDataModel::ball_in_play, row::optBool, asOpt),
+    field("load_score", &SessionDataModel::load_score, row::optDouble, large),
+    field("fatigue_index", &SessionDataModel::fatigue_index, row::optDouble, rate),
+    field("recovery_score", &SessionDataModel::recovery_score, row::optDouble, rate),
+    field("gps_quality_percentage", &SessionDataModel::gps_quality_percentage, row::optDouble, rate),
+    field("data_gaps_count", &SessionDataModel::data_gaps_count, row::optInt, count),
+    field("detailed_metrics", &SessionDataModel::detailed_metrics, row::optMap, asOpt),
+    field("power_play_count", &SessionDataModel::power_play_count, row::optInt, count),
+    field("impact_count", &SessionDataModel::impact_count, row::optInt, count),
+    field("distance_to_max_speed_m", &SessionDataModel::distance_to_max_speed_m, row::optDouble, large),
+    field("momentum_peak", &SessionDataModel::momentum_peak, row::optDouble, large),
+    field("energy_kcal", &SessionDataModel::energy_kcal, row::optDouble, large),
+    field("player_load", &SessionDataModel::player_load, row::optDouble, large),
+    field("acceleration_index", &SessionDataModel::acceleration_index, row::optDouble, large),
+    field("jump_count", &SessionDataModel::jump_count, rec::optWhole, count),
+    field("jump_load", &SessionDataModel::jump_load, row::optDouble, large),
+    field("rhie_bout_count", &SessionDataModel::rhie_bout_count, rec::optWhole, count),
+    field("movement_area_m2", &SessionDataModel::movement_area_m2, row::optDouble, large),
+    field("metabolic_power_zone_distribution", &SessionDataModel::metabolic_power_zone_distribution, row::optMap, asOpt),
+    field("speed_zone_distribution", &SessionDataModel::speed_zone_distribution, row::optMap, asOpt),
+    field("impact_zone_distribution", &SessionDataModel::impact_zone_distribution, row::optMap, asOpt),
+    field("hr_load", &SessionDataModel::hr_load, row::optDouble, asOpt),
+    field("hr_max_bpm", &SessionDataModel::hr_max_bpm, rec::optWhole, asOpt),
+    field("time_in_red_zone_min", &SessionDataModel::time_in_red_zone_min, row::optDouble, asOpt),
+    field("hr_zone_times", &SessionDataModel::hr_zone_times, row::optMap, asOpt),
+    field("work_ratio", &SessionDataModel::work_ratio, row::optDouble, asOpt),
+    field("cod_count", &SessionDataModel::cod_count, rec::optWhole, count),
+    field("cod_severity_avg", &SessionDataModel::cod_severity_avg, row::optDouble, rate),
+    field("ima_events", &SessionDataModel::ima_events, row::optMap, asOpt),
+    field("lateral_movement_distance_m", &SessionDataModel::lateral_movement_distance_m, row::optDouble, large),
+    field("collision_load", &SessionDataModel::collision_load, row::optDouble, large),
+    field("peak_distance_1min_m", &SessionDataModel::peak_distance_1min_m, row::optDouble, large),
+    field("peak_distance_3min_m", &SessionDataModel::peak_distance_3min_m, row::optDouble, large),
+    field("peak_distance_5min_m", &SessionDataModel::peak_distance_5min_m, row::optDouble, large),
+    field("time_on_pitch_seconds", &SessionDataModel::time_on_pitch_seconds, rec::optWhole, count),
+    field("bowling_delivery_count", &SessionDataModel::bowling_delivery_count, rec::optWhole, count),
+    field("position", &SessionDataModel::position, row::optString, asOpt)
+};
+
+constexpr auto kSessionDataStamps = std::tuple{
+    field("created_at", &SessionDataModel::created_at, row::optDateTime, asOpt),
+    field("updated_at", &SessionDataModel::updated_at, row::optDateTime, asOpt)
+};
+
 } // namespace
 
 SessionDataModel SessionDataModel::fromMap(const Json& row) {
     if (!row.is_object()) throw RowFormatException("session_data", std::string("expected Map, got ") + row::kindName(row));
     using namespace row;
     SessionDataModel r;
-    r.id = optString(row, "id");
-    r.session_id = optString(row, "session_id");
-    r.drill_id = optString(row, "drill_id");
-    r.player_id = optString(row, "player_id");
-    r.pod_id = optString(row, "pod_id");
-    r.pod_label = optString(row, "pod_label");
-    r.raw_data_url = optString(row, "raw_data_url");
-    r.data_source = optString(row, "data_source");
-    r.source_filename = optString(row, "source_filename");
-    r.processed_at = optDateTime(row, "processed_at");
-    r.total_distance_m = optDouble(row, "total_distance_m");
-    r.distance_per_min = optDouble(row, "distance_per_min");
-    r.hmld_distance_m = optDouble(row, "hmld_distance_m");
-    r.hmld_percentage = optDouble(row, "hmld_percentage");
-    r.hmld_per_min = optDouble(row, "hmld_per_min");
-    r.activity_distance_2ms = optDouble(row, "activity_distance_2ms");
-    r.activity_percentage = optDouble(row, "activity_percentage");
-    r.hsr_distance_m = optDouble(row, "hsr_distance_m");
-    r.hsr_efforts = optInt(row, "hsr_efforts");
-    r.sprint_distance_m = optDouble(row, "sprint_distance_m");
-    r.sprint_efforts = optInt(row, "sprint_efforts");
-    r.explosive_distance_m = optDouble(row, "explosive_distance_m");
-    r.max_speed_ms = optDouble(row, "max_speed_ms");
-    r.personal_max_percentage = optDouble(row, "personal_max_percentage");
-    r.above_90_percent_max = lenientSeconds(row, "above_90_percent_max");
-    r.seconds_above_90_percent_max = rec::optWhole(row, "seconds_above_90_percent_max");
-    r.accelerations_3ms = optInt(row, "accelerations_3ms");
-    r.accelerations_per_min = optDouble(row, "accelerations_per_min");
-    r.max_acceleration = optDouble(row, "max_acceleration");
-    r.decelerations_3ms = optInt(row, "decelerations_3ms");
-    r.hie_count = optInt(row, "hie_count");
-    r.hie_per_min = optDouble(row, "hie_per_min");
-    r.session_type = optString(row, "session_type");
-    r.session_intensity = optString(row, "session_intensity");
-    r.full_or_drill = optString(row, "full_or_drill");
-    r.ball_in_play = optBool(row, "ball_in_play");
-    r.load_score = optDouble(row, "load_score");
-    r.fatigue_index = optDouble(row, "fatigue_index");
-    r.recovery_score = optDouble(row, "recovery_score");
-    r.gps_quality_percentage = optDouble(row, "gps_quality_percentage");
-    r.data_gaps_count = optInt(row, "data_gaps_count");
-    r.detailed_metrics = row::optMap(row, "detailed_metrics");
-    r.power_play_count = optInt(row, "power_play_count");
-    r.impact_count = optInt(row, "impact_count");
-    r.distance_to_max_speed_m = optDouble(row, "distance_to_max_speed_m");
-    r.momentum_peak = optDouble(row, "momentum_peak");
-    r.energy_kcal = optDouble(row, "energy_kcal");
-    r.player_load = optDouble(row, "player_load");
-    r.acceleration_index = optDouble(row, "acceleration_index");
-    r.jump_count = rec::optWhole(row, "jump_count");
-    r.jump_load = optDouble(row, "jump_load");
-    r.rhie_bout_count = rec::optWhole(row, "rhie_bout_count");
-    r.movement_area_m2 = optDouble(row, "movement_area_m2");
-    r.metabolic_power_zone_distribution = row::optMap(row, "metabolic_power_zone_distribution");
-    r.speed_zone_distribution = row::optMap(row, "speed_zone_distribution");
-    r.impact_zone_distribution = row::optMap(row, "impact_zone_distribution");
-    r.hr_load = optDouble(row, "hr_load");
-    r.hr_max_bpm = rec::optWhole(row, "hr_max_bpm");
-    r.time_in_red_zone_min = optDouble(row, "time_in_red_zone_min");
-    r.hr_zone_times = row::optMap(row, "hr_zone_times");
-    r.work_ratio = optDouble(row, "work_ratio");
-    r.cod_count = rec::optWhole(row, "cod_count");
-    r.cod_severity_avg = optDouble(row, "cod_severity_avg");
-    r.ima_events = row::optMap(row, "ima_events");
-    r.lateral_movement_distance_m = optDouble(row, "lateral_movement_distance_m");
-    r.collision_load = optDouble(row, "collision_load");
-    r.peak_distance_1min_m = optDouble(row, "peak_distance_1min_m");
-    r.peak_distance_3min_m = optDouble(row, "peak_distance_3min_m");
-    r.peak_distance_5min_m = optDouble(row, "peak_distance_5min_m");
-    r.time_on_pitch_seconds = rec::optWhole(row, "time_on_pitch_seconds");
-    r.bowling_delivery_count = rec::optWhole(row, "bowling_delivery_count");
-    r.position = optString(row, "position");
+    rec::readFields(row, r, kSessionDataFields);
     r.pod = lenientNested<PodModel>(row, "pod", [](const Json& j) { return PodModel::fromMap(j); });
     r.player = lenientNested<PlayerModel>(row, "player", [](const Json& j) { return PlayerModel::fromMap(j); });
     if (const Json* session = optObject(row, "session")) {
@@ -180,89 +195,15 @@ SessionDataModel SessionDataModel::fromMap(const Json& row) {
         }
         r.session_date = lenientDate(*session);
     }
-    r.created_at = optDateTime(row, "created_at");
-    r.updated_at = optDateTime(row, "updated_at");
+    rec::readFields(row, r, kSessionDataStamps);
     return r;
 }
 
 Json SessionDataModel::toMap() const {
-    using row::opt;
     Json m = Json::object();
-    m["id"] = opt(id);
-    m["session_id"] = opt(session_id);
-    m["drill_id"] = opt(drill_id);
-    m["player_id"] = opt(player_id);
-    m["pod_id"] = opt(pod_id);
-    m["pod_label"] = opt(pod_label);
-    m["raw_data_url"] = opt(raw_data_url);
-    m["data_source"] = opt(data_source);
-    m["source_filename"] = opt(source_filename);
-    m["processed_at"] = opt(processed_at);
-    m["total_distance_m"] = large("total_distance_m", total_distance_m);
-    m["distance_per_min"] = large("distance_per_min", distance_per_min);
-    m["hmld_distance_m"] = large("hmld_distance_m", hmld_distance_m);
-    m["hmld_percentage"] = rate("hmld_percentage", hmld_percentage);
-    m["hmld_per_min"] = large("hmld_per_min", hmld_per_min);
-    m["activity_distance_2ms"] = large("activity_distance_2ms", activity_distance_2ms);
-    m["activity_percentage"] = rate("activity_percentage", activity_percentage);
-    m["hsr_distance_m"] = large("hsr_distance_m", hsr_distance_m);
-    m["hsr_efforts"] = count("hsr_efforts", hsr_efforts);
-    m["sprint_distance_m"] = large("sprint_distance_m", sprint_distance_m);
-    m["sprint_efforts"] = count("sprint_efforts", sprint_efforts);
-    m["explosive_distance_m"] = large("explosive_distance_m", explosive_distance_m);
-    m["max_speed_ms"] = rate("max_speed_ms", max_speed_ms);
-    m["personal_max_percentage"] = rate("personal_max_percentage", personal_max_percentage);
-    m["above_90_percent_max"] = above_90_percent_max.value_or(0) >= 1;
-    m["seconds_above_90_percent_max"] = opt(seconds_above_90_percent_max);
-    m["accelerations_3ms"] = count("accelerations_3ms", accelerations_3ms);
-    m["accelerations_per_min"] = rate("accelerations_per_min", accelerations_per_min);
-    m["max_acceleration"] = rate("max_acceleration", max_acceleration);
-    m["decelerations_3ms"] = count("decelerations_3ms", decelerations_3ms);
-    m["hie_count"] = count("hie_count", hie_count);
-    m["hie_per_min"] = rate("hie_per_min", hie_per_min);
-    m["session_type"] = opt(session_type);
-    m["session_intensity"] = opt(session_intensity);
-    m["full_or_drill"] = opt(full_or_drill);
-    m["ball_in_play"] = opt(ball_in_play);
-    m["load_score"] = large("load_score", load_score);
-    m["fatigue_index"] = rate("fatigue_index", fatigue_index);
-    m["recovery_score"] = rate("recovery_score", recovery_score);
-    m["gps_quality_percentage"] = rate("gps_quality_percentage", gps_quality_percentage);
-    m["data_gaps_count"] = count("data_gaps_count", data_gaps_count);
-    m["detailed_metrics"] = opt(detailed_metrics);
-    m["power_play_count"] = count("power_play_count", power_play_count);
-    m["impact_count"] = count("impact_count", impact_count);
-    m["distance_to_max_speed_m"] = large("distance_to_max_speed_m", distance_to_max_speed_m);
-    m["momentum_peak"] = large("momentum_peak", momentum_peak);
-    m["energy_kcal"] = large("energy_kcal", energy_kcal);
-    m["player_load"] = large("player_load", player_load);
-    m["acceleration_index"] = large("acceleration_index", acceleration_index);
-    m["jump_count"] = count("jump_count", jump_count);
-    m["jump_load"] = large("jump_load", jump_load);
-    m["rhie_bout_count"] = count("rhie_bout_count", rhie_bout_count);
-    m["movement_area_m2"] = large("movement_area_m2", movement_area_m2);
-    m["metabolic_power_zone_distribution"] = opt(metabolic_power_zone_distribution);
-    m["speed_zone_distribution"] = opt(speed_zone_distribution);
-    m["impact_zone_distribution"] = opt(impact_zone_distribution);
-    m["hr_load"] = opt(hr_load);
-    m["hr_max_bpm"] = opt(hr_max_bpm);
-    m["time_in_red_zone_min"] = opt(time_in_red_zone_min);
-    m["hr_zone_times"] = opt(hr_zone_times);
-    m["work_ratio"] = opt(work_ratio);
-    m["cod_count"] = count("cod_count", cod_count);
-    m["cod_severity_avg"] = rate("cod_severity_avg", cod_severity_avg);
-    m["ima_events"] = opt(ima_events);
-    m["lateral_movement_distance_m"] = large("lateral_movement_distance_m", lateral_movement_distance_m);
-    m["collision_load"] = large("collision_load", collision_load);
-    m["peak_distance_1min_m"] = large("peak_distance_1min_m", peak_distance_1min_m);
-    m["peak_distance_3min_m"] = large("peak_distance_3min_m", peak_distance_3min_m);
-    m["peak_distance_5min_m"] = large("peak_distance_5min_m", peak_distance_5min_m);
-    m["time_on_pitch_seconds"] = count("time_on_pitch_seconds", time_on_pitch_seconds);
-    m["bowling_delivery_count"] = count("bowling_delivery_count", bowling_delivery_count);
-    m["position"] = opt(position);
+    rec::writeFields(m, *this, kSessionDataFields);
     if (player) m["player"] = player->toMap();
-    m["created_at"] = opt(created_at);
-    m["updated_at"] = opt(updated_at);
+    rec::writeFields(m, *this, kSessionDataStamps);
     return m;
 }
 

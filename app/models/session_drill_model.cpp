@@ -26,22 +26,49 @@ int64_t drillRequiredWhole(const Json& r, const char* key) { return drillStoredN
 
 // Drills and match periods end with the same five timestamps, in this order.
 template <class Row>
-void readDrillStamps(Row& m, const Json& r) {
-    m.startedAt = optDateTime(r, "started_at");
-    m.completedAt = optDateTime(r, "completed_at");
-    m.createdAt = optDateTime(r, "created_at");
-    m.updatedAt = optDateTime(r, "updated_at");
-    m.deletedAt = optDateTime(r, "deleted_at");
-}
+constexpr auto kDrillStampFields = std::tuple{field("started_at", &Row::startedAt, optDateTime, ifPresent),
+                                              field("completed_at", &Row::completedAt, optDateTime, ifPresent),
+                                              field("created_at", &Row::createdAt, optDateTime, ifPresent),
+                                              field("updated_at", &Row::updatedAt, optDateTime, ifPresent),
+                                              field("deleted_at", &Row::deletedAt, optDateTime, ifPresent)};
 
-template <class Row>
-void putDrillStamps(Json& j, const Row& m) {
-    putIfPresent(j, "started_at", m.startedAt);
-    putIfPresent(j, "completed_at", m.completedAt);
-    putIfPresent(j, "created_at", m.createdAt);
-    putIfPresent(j, "updated_at", m.updatedAt);
-    putIfPresent(j, "deleted_at", m.deletedAt);
-}
+constexpr auto kSessionDrillFields = std::tuple_cat(
+    std::tuple{field("id", &SessionDrillModel::id, optString, ifPresent),
+               field("session_id", &SessionDrillModel::sessionId, drillRequiredText, asValue),
+               field("template_drill_id", &SessionDrillModel::templateDrillId, optString, ifPresent),
+               field("name", &SessionDrillModel::name, drillRequiredText, asValue),
+               field("description", &SessionDrillModel::description, optString, ifPresent),
+               field("objectives", &SessionDrillModel::objectives, optString, ifPresent),
+               field("equipment", &SessionDrillModel::equipment, optString, ifPresent),
+               field("planned_duration_minutes", &SessionDrillModel::plannedDurationMinutes, drillRequiredWhole,
+                     asValue),
+               field("actual_duration_minutes", &SessionDrillModel::actualDurationMinutes, optInt, ifPresent),
+               field("order_index", &SessionDrillModel::orderIndex, drillRequiredWhole, asValue),
+               field("drill_category", &SessionDrillModel::drillCategory, optString, ifPresent),
+               field("intensity_level", &SessionDrillModel::intensityLevel, optString, ifPresent),
+               field("drill_status", &SessionDrillModel::drillStatus,
+                     [](const Json& r, const char* key) {
+                         return optString(r, key).value_or(QStringLiteral("pending"));
+                     },
+                     asValue)},
+    kDrillStampFields<SessionDrillModel>);
+
+constexpr auto kMatchPeriodFields = std::tuple_cat(
+    std::tuple{field("id", &SessionMatchPeriodModel::id, optString, ifPresent),
+               field("session_id", &SessionMatchPeriodModel::sessionId, drillRequiredText, asValue),
+               field("template_period_id", &SessionMatchPeriodModel::templatePeriodId, optString, ifPresent),
+               field("period_name", &SessionMatchPeriodModel::periodName, drillRequiredText, asValue),
+               field("period_number", &SessionMatchPeriodModel::periodNumber, drillRequiredWhole, asValue),
+               field("planned_duration_minutes", &SessionMatchPeriodModel::plannedDurationMinutes,
+                     drillRequiredWhole, asValue),
+               field("actual_duration_minutes", &SessionMatchPeriodModel::actualDurationMinutes, optInt, ifPresent),
+               field("is_break", &SessionMatchPeriodModel::isBreak, boolOrFalse, asValue),
+               field("period_status", &SessionMatchPeriodModel::periodStatus,
+                     [](const Json& r, const char* key) {
+                         return optString(r, key).value_or(QStringLiteral("pending"));
+                     },
+                     asValue)},
+    kDrillStampFields<SessionMatchPeriodModel>);
 
 template <class Row>
 QString drillStampsText(FieldText& text, const Row& m) {
@@ -59,39 +86,13 @@ QString drillStampsText(FieldText& text, const Row& m) {
 
 SessionDrillModel SessionDrillModel::fromJson(const Json& r) {
     SessionDrillModel d;
-    d.id = optString(r, "id");
-    d.sessionId = drillRequiredText(r, "session_id");
-    d.templateDrillId = optString(r, "template_drill_id");
-    d.name = drillRequiredText(r, "name");
-    d.description = optString(r, "description");
-    d.objectives = optString(r, "objectives");
-    d.equipment = optString(r, "equipment");
-    d.plannedDurationMinutes = drillRequiredWhole(r, "planned_duration_minutes");
-    d.actualDurationMinutes = optInt(r, "actual_duration_minutes");
-    d.orderIndex = drillRequiredWhole(r, "order_index");
-    d.drillCategory = optString(r, "drill_category");
-    d.intensityLevel = optString(r, "intensity_level");
-    d.drillStatus = optString(r, "drill_status").value_or(QStringLiteral("pending"));
-    readDrillStamps(d, r);
+    readFields(r, d, kSessionDrillFields);
     return d;
 }
 
 Json SessionDrillModel::toJson() const {
     Json j = Json::object();
-    putIfPresent(j, "id", id);
-    j["session_id"] = sessionId;
-    putIfPresent(j, "template_drill_id", templateDrillId);
-    j["name"] = name;
-    putIfPresent(j, "description", description);
-    putIfPresent(j, "objectives", objectives);
-    putIfPresent(j, "equipment", equipment);
-    j["planned_duration_minutes"] = plannedDurationMinutes;
-    putIfPresent(j, "actual_duration_minutes", actualDurationMinutes);
-    j["order_index"] = orderIndex;
-    putIfPresent(j, "drill_category", drillCategory);
-    putIfPresent(j, "intensity_level", intensityLevel);
-    j["drill_status"] = drillStatus;
-    putDrillStamps(j, *this);
+    writeFields(j, *this, kSessionDrillFields);
     return j;
 }
 
@@ -119,31 +120,13 @@ QString SessionDrillModel::toString() const {
 
 SessionMatchPeriodModel SessionMatchPeriodModel::fromJson(const Json& r) {
     SessionMatchPeriodModel p;
-    p.id = optString(r, "id");
-    p.sessionId = drillRequiredText(r, "session_id");
-    p.templatePeriodId = optString(r, "template_period_id");
-    p.periodName = drillRequiredText(r, "period_name");
-    p.periodNumber = drillRequiredWhole(r, "period_number");
-    p.plannedDurationMinutes = drillRequiredWhole(r, "planned_duration_minutes");
-    p.actualDurationMinutes = optInt(r, "actual_duration_minutes");
-    p.isBreak = row::optBool(r, "is_break").value_or(false);
-    p.periodStatus = optString(r, "period_status").value_or(QStringLiteral("pending"));
-    readDrillStamps(p, r);
+    readFields(r, p, kMatchPeriodFields);
     return p;
 }
 
 Json SessionMatchPeriodModel::toJson() const {
     Json j = Json::object();
-    putIfPresent(j, "id", id);
-    j["session_id"] = sessionId;
-    putIfPresent(j, "template_period_id", templatePeriodId);
-    j["period_name"] = periodName;
-    j["period_number"] = periodNumber;
-    j["planned_duration_minutes"] = plannedDurationMinutes;
-    putIfPresent(j, "actual_duration_minutes", actualDurationMinutes);
-    j["is_break"] = isBreak;
-    j["period_status"] = periodStatus;
-    putDrillStamps(j, *this);
+    writeFields(j, *this, kMatchPeriodFields);
     return j;
 }
 

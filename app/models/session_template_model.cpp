@@ -4,29 +4,66 @@
 
 namespace kv {
 
+namespace {
+using rec::asValue;
+using rec::field;
+using rec::ifPresent;
+
+constexpr auto kTemplateDrillFields = std::tuple{
+    field("id", &TemplateDrillModel::id, row::optString, ifPresent),
+    field("template_id", &TemplateDrillModel::templateId, row::reqString, asValue),
+    field("name", &TemplateDrillModel::name, row::reqString, asValue),
+    field("planned_duration_minutes", &TemplateDrillModel::plannedDurationMinutes, row::reqInt, asValue),
+    field("order_index", &TemplateDrillModel::orderIndex, row::reqInt, asValue),
+    field("created_at", &TemplateDrillModel::createdAt, row::optDateTime, ifPresent),
+    field("updated_at", &TemplateDrillModel::updatedAt, row::optDateTime, ifPresent),
+    field("deleted_at", &TemplateDrillModel::deletedAt, row::optDateTime, ifPresent)};
+
+constexpr auto kTemplatePeriodFields = std::tuple{
+    field("id", &TemplatePeriodModel::id, row::optString, ifPresent),
+    field("template_id", &TemplatePeriodModel::templateId,
+          [](const Json& r, const char* key) { return row::optString(r, key).value_or(QString()); }, asValue),
+    field("period_name", &TemplatePeriodModel::periodName, row::reqString, asValue),
+    field("period_number", &TemplatePeriodModel::periodNumber, rec::intOrZero, asValue),
+    field("planned_duration_minutes", &TemplatePeriodModel::plannedDurationMinutes, rec::intOrZero, asValue),
+    field("is_break", &TemplatePeriodModel::isBreak, rec::boolOrFalse, asValue)};
+
+constexpr auto kSessionTemplateFields = std::tuple{
+    field("id", &SessionTemplateModel::id, row::optString, ifPresent),
+    field("name", &SessionTemplateModel::name, row::reqString, asValue),
+    field("description", &SessionTemplateModel::description, row::optString, ifPresent),
+    field("sport", &SessionTemplateModel::sport, row::reqString, asValue),
+    field("activity", &SessionTemplateModel::activity, row::reqString, asValue),
+    field("created_by_user_id", &SessionTemplateModel::createdByUserId, row::reqString, asValue),
+    field("is_public", &SessionTemplateModel::isPublic, rec::boolOrFalse, asValue),
+    field("is_system_template", &SessionTemplateModel::isSystemTemplate, rec::boolOrFalse, asValue),
+    field("expected_duration_minutes", &SessionTemplateModel::expectedDurationMinutes, row::optInt, ifPresent),
+    field("session_classification", &SessionTemplateModel::sessionClassification, row::optString, ifPresent),
+    field("session_intensity", &SessionTemplateModel::sessionIntensity, row::optString, ifPresent),
+    field("created_at", &SessionTemplateModel::createdAt, row::optDateTime, ifPresent),
+    field("updated_at", &SessionTemplateModel::updatedAt, row::optDateTime, ifPresent),
+    field("deleted_at", &SessionTemplateModel::deletedAt, row::optDateTime, ifPresent),
+    field("template_drills", &SessionTemplateModel::templateDrills,
+          [](const Json& r, const char* key) {
+              return rec::optList<TemplateDrillModel>(r, key, TemplateDrillModel::fromJson);
+          },
+          rec::listIfPresent),
+    field("match_template_periods", &SessionTemplateModel::matchTemplatePeriods,
+          [](const Json& r, const char* key) {
+              return rec::optList<TemplatePeriodModel>(r, key, TemplatePeriodModel::fromJson);
+          },
+          rec::listIfPresent)};
+} // namespace
+
 TemplateDrillModel TemplateDrillModel::fromJson(const Json& row) {
     TemplateDrillModel d;
-    d.id = row::optString(row, "id");
-    d.templateId = row::reqString(row, "template_id");
-    d.name = row::reqString(row, "name");
-    d.plannedDurationMinutes = row::reqInt(row, "planned_duration_minutes");
-    d.orderIndex = row::reqInt(row, "order_index");
-    d.createdAt = row::optDateTime(row, "created_at");
-    d.updatedAt = row::optDateTime(row, "updated_at");
-    d.deletedAt = row::optDateTime(row, "deleted_at");
+    rec::readFields(row, d, kTemplateDrillFields);
     return d;
 }
 
 Json TemplateDrillModel::toJson() const {
     Json j = Json::object();
-    rec::putIfPresent(j, "id", id);
-    j["template_id"] = templateId;
-    j["name"] = name;
-    j["planned_duration_minutes"] = plannedDurationMinutes;
-    j["order_index"] = orderIndex;
-    rec::putIfPresent(j, "created_at", createdAt);
-    rec::putIfPresent(j, "updated_at", updatedAt);
-    rec::putIfPresent(j, "deleted_at", deletedAt);
+    rec::writeFields(j, *this, kTemplateDrillFields);
     return j;
 }
 
@@ -38,73 +75,25 @@ QString TemplateDrillModel::toString() const {
 
 TemplatePeriodModel TemplatePeriodModel::fromJson(const Json& row) {
     TemplatePeriodModel p;
-    p.id = row::optString(row, "id");
-    p.templateId = row::optString(row, "template_id").value_or(QString());
-    p.periodName = row::reqString(row, "period_name");
-    p.periodNumber = row::optInt(row, "period_number").value_or(0);
-    p.plannedDurationMinutes = row::optInt(row, "planned_duration_minutes").value_or(0);
-    p.isBreak = row::optBool(row, "is_break").value_or(false);
+    rec::readFields(row, p, kTemplatePeriodFields);
     return p;
 }
 
 Json TemplatePeriodModel::toJson() const {
     Json j = Json::object();
-    rec::putIfPresent(j, "id", id);
-    j["template_id"] = templateId;
-    j["period_name"] = periodName;
-    j["period_number"] = periodNumber;
-    j["planned_duration_minutes"] = plannedDurationMinutes;
-    j["is_break"] = isBreak;
+    rec::writeFields(j, *this, kTemplatePeriodFields);
     return j;
 }
 
 SessionTemplateModel SessionTemplateModel::fromJson(const Json& row) {
     SessionTemplateModel t;
-    t.id = row::optString(row, "id");
-    t.name = row::reqString(row, "name");
-    t.description = row::optString(row, "description");
-    t.sport = row::reqString(row, "sport");
-    t.activity = row::reqString(row, "activity");
-    t.createdByUserId = row::reqString(row, "created_by_user_id");
-    t.isPublic = row::optBool(row, "is_public").value_or(false);
-    t.isSystemTemplate = row::optBool(row, "is_system_template").value_or(false);
-    t.expectedDurationMinutes = row::optInt(row, "expected_duration_minutes");
-    t.sessionClassification = row::optString(row, "session_classification");
-    t.sessionIntensity = row::optString(row, "session_intensity");
-    t.createdAt = row::optDateTime(row, "created_at");
-    t.updatedAt = row::optDateTime(row, "updated_at");
-    t.deletedAt = row::optDateTime(row, "deleted_at");
-    t.templateDrills = rec::optList<TemplateDrillModel>(row, "template_drills", TemplateDrillModel::fromJson);
-    t.matchTemplatePeriods = rec::optList<TemplatePeriodModel>(row, "match_template_periods", TemplatePeriodModel::fromJson);
+    rec::readFields(row, t, kSessionTemplateFields);
     return t;
 }
 
 Json SessionTemplateModel::toJson() const {
     Json j = Json::object();
-    rec::putIfPresent(j, "id", id);
-    j["name"] = name;
-    rec::putIfPresent(j, "description", description);
-    j["sport"] = sport;
-    j["activity"] = activity;
-    j["created_by_user_id"] = createdByUserId;
-    j["is_public"] = isPublic;
-    j["is_system_template"] = isSystemTemplate;
-    rec::putIfPresent(j, "expected_duration_minutes", expectedDurationMinutes);
-    rec::putIfPresent(j, "session_classification", sessionClassification);
-    rec::putIfPresent(j, "session_intensity", sessionIntensity);
-    rec::putIfPresent(j, "created_at", createdAt);
-    rec::putIfPresent(j, "updated_at", updatedAt);
-    rec::putIfPresent(j, "deleted_at", deletedAt);
-    if (templateDrills) {
-        Json drills = Json::array();
-        for (const auto& d : *templateDrills) drills.push_back(d.toJson());
-        j["template_drills"] = std::move(drills);
-    }
-    if (matchTemplatePeriods) {
-        Json periods = Json::array();
-        for (const auto& p : *matchTemplatePeriods) periods.push_back(p.toJson());
-        j["match_template_periods"] = std::move(periods);
-    }
+    rec::writeFields(j, *this, kSessionTemplateFields);
     return j;
 }
 
