@@ -245,7 +245,7 @@ void AppShell::paintEvent(QPaintEvent*) {
     p.fillRect(rect(), KvTheme::of(this).colorScheme.surface);
     if (sidebar_->isVisible()) {
         const bool mac = container_.read(useMacOSStylingProvider);
-        const QColor line = mac ? withOpacity(KvTheme::of(this).colorScheme.outlineVariant, 0.5) : WindowsStyling::getCardStroke(this);
+        const QColor line = mac ? withOpacity(KvTheme::of(this).colorScheme.outlineVariant, 0.5) : KvLook::of(this).stroke;
         p.fillRect(QRect(contentFrame_->x(), 0, 1, height()), line);
     }
 }

@@ -333,10 +333,10 @@ void DesktopSidebarFooter::paintEvent(QPaintEvent*) {
     const double h = mac_ ? 28 : 36;
     const QRectF row = QRectF(8, (height() - h) / 2, width() - 16, h);
     if (hoverValue() > 0) {
-        const QColor hover = mac_ ? MacOSStyling::getHoverColor(this) : WindowsStyling::getHoverBackground(this);
+        const QColor hover = KvLook::of(this).hover;
         KvPaint::box(p, row, mac_ ? 6 : 4, withOpacity(hover, hover.alphaF() * hoverValue()));
     }
-    const QColor error = mac_ ? KvTheme::of(this).colorScheme.error : WindowsStyling::getErrorColor(this);
+    const QColor error = mac_ ? KvTheme::of(this).colorScheme.error : DesktopStyling::errorColor(this);
     const bool withText = row.width() > 40;
     const QRectF iconBox = withText ? QRectF(row.left() + 8, row.top(), 22, h) : row;
     paintKvIcon(p, iconBox, KvIcon::material(char32_t(0xe9ba)), 18, error);
