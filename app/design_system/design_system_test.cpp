@@ -412,7 +412,7 @@ TEST(DesktopStyling, ColoursByBrightness) {
     EXPECT_EQ(KvLook::of(dark.get()).stroke.rgba(), 0xFF3D3D3D);
     EXPECT_EQ(KvLook::of(light.get()).stroke.rgba(), 0xFFE5E5E5);
     EXPECT_EQ(DesktopStyling::accentColor(light.get()).rgba(), 0xFF0078D4);
-    EXPECT_EQ(DesktopStyling::errorColor(dark.get()).rgba(), 0xFFFF99A4);
+    EXPECT_EQ(KvLook::of(dark.get()).error.rgba(), 0xFFFF99A4);
     EXPECT_NEAR(KvLook::of(dark.get()).panelFill.alphaF(), 0.8, 0.003);
     EXPECT_EQ(DesktopStyling::pressedFill(light.get()), KvLook::of(light.get()).hover);
     EXPECT_LT(DesktopStyling::pressedFill(dark.get()).alphaF(), KvLook::of(dark.get()).hover.alphaF());

@@ -26,7 +26,6 @@ QVBoxLayout* wrap(QWidget* self, QWidget* child, const QMargins& margins) {
 namespace DesktopStyling {
 QColor pressedFill(const QWidget* c) { return dark(c) ? whiteAt(0.04) : blackAt(0.04); }
 QColor accentColor(const QWidget* c) { return dark(c) ? argb(0xFF60CDFF) : argb(0xFF0078D4); }
-QColor errorColor(const QWidget* c) { return dark(c) ? argb(0xFFFF99A4) : argb(0xFFC42B1C); }
 QColor layerFill(const QWidget* c) { return dark(c) ? argb(0xFF2D2D2D) : argb(0xFFF3F3F3); }
 BoxDecoration micaPanelDecoration(const QWidget* c, bool leftBorder, bool rightBorder) {
     BoxDecoration d;

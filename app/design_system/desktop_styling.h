@@ -13,10 +13,9 @@ namespace kv {
 // captions) is the look's tokens (KvLook::of); these are the fixed colours of the Windows
 // controls and the decorations built from the look.
 namespace DesktopStyling {
-// The pressed fill of a Windows row, the accent and error colours, the side panel's layer fill.
+// The pressed fill of a Windows row, the accent colour, the side panel's layer fill.
 QColor pressedFill(const QWidget* context);
 QColor accentColor(const QWidget* context);
-QColor errorColor(const QWidget* context);
 QColor layerFill(const QWidget* context);
 // A horizontal slider's groove, filled part and round handle (ringed in ink when focused).
 QString sliderStyleSheet(const KvTokens& tokens, const QColor& fill);

@@ -18,6 +18,8 @@ KvLook KvLook::windows(const KvThemeData& theme) {
     l.hover = dark ? whiteAt(0.08) : blackAt(0.04);
     l.selection = dark ? whiteAt(0.12) : blackAt(0.08);
     l.panelFill = withOpacity(dark ? argb(0xFF202020) : argb(0xFFF3F3F3), 0.8);
+    l.error = dark ? argb(0xFFFF99A4) : argb(0xFFC42B1C);
+    l.sidebarLine = l.stroke;
     l.caption = {.fontSize = 12, .fontWeight = 600, .color = dark ? whiteAt(0.7) : blackAt(0.6), .letterSpacing = 0.02};
     return l;
 }
@@ -31,8 +33,12 @@ KvLook KvLook::macOS(const KvThemeData& theme) {
     l.hover = dark ? whiteAt(0.05) : blackAt(0.03);
     l.selection = dark ? whiteAt(0.1) : t.raised2;
     l.panelFill = t.surface;
+    l.error = theme.colorScheme.error;
+    l.sidebarLine = withOpacity(theme.colorScheme.outlineVariant, 0.5);
     l.strokeWidth = 0.5;
     l.radius = 8;
+    l.itemRadius = 6;
+    l.rowHeight = 28;
     l.spacing = 20;
     l.hoverMs = 100;
     l.controlText = 13;
@@ -40,8 +46,10 @@ KvLook KvLook::macOS(const KvThemeData& theme) {
     l.toolbarHeight = 52;
     l.toolbarTitleText = 14;
     l.sidePanelSize = 280;
+    l.sidebarMaxWidth = 240;
     l.spinnerSize = 24;
     l.buttonIcons = false;
+    l.commandShortcuts = true;
     l.halfBatteryFill = 1.0;
     l.caption = {.fontSize = 11, .fontWeight = 600, .color = t.inkMuted, .letterSpacing = 0.5};
     l.titleBarHeight = 52;

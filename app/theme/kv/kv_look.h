@@ -23,8 +23,12 @@ struct KvLook {
     QColor hover;     // hover fill of rows, cards and buttons
     QColor selection; // fill of the selected row
     QColor panelFill; // side panels under their content
+    QColor error;     // destructive text and icons
+    QColor sidebarLine; // the line between the sidebar and the content
     double strokeWidth = 1;
     double radius = 4;        // corners of hoverable rows, cards and panels
+    double itemRadius = 4;    // corners of the sidebar's logo and rows
+    int rowHeight = 36;       // a sidebar row
     int spacing = 24;         // outer spacing of a page
     int hoverMs = 83;         // hover fade
     double controlText = 14;  // label size of buttons and menus
@@ -32,8 +36,10 @@ struct KvLook {
     int toolbarHeight = 48;
     double toolbarTitleText = 15;
     int sidePanelSize = 320;  // width of a details side panel
+    int sidebarMaxWidth = 320; // widest a filter sidebar grows
     int spinnerSize = 28;     // a page's loading spinner
     bool buttonIcons = true;  // text buttons carry an icon
+    bool commandShortcuts = false; // shortcuts take the Command key alone (Ctrl is also taken otherwise)
     double halfBatteryFill = 0.7; // the battery picture from 50 % (the rounded set has no half picture)
     TextStyle caption;        // section captions
 
