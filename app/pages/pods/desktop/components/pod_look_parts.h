@@ -18,7 +18,7 @@ namespace kv {
 
 class KvTileButton;
 
-// The pieces of the application's look (KvLook): the macOS translucent panel or the Windows
+// The parts of the application's look (KvLook): the macOS translucent panel or the Windows
 // Mica panel around child.
 QWidget* podLookPanel(QWidget* child, bool rightBorder = false, bool leftBorder = false);
 // The hover item of the look; tap (when given) runs on a click.
