@@ -400,28 +400,30 @@ TEST(DesktopIcons, EveryGetterHasBothLooksAndIsInTheManifest) {
         EXPECT_TRUE(files.contains(QLatin1String(e.macos))) << e.getter;
         EXPECT_NE(e.fallback, 0u) << e.getter;
     }
-    EXPECT_EQ(DesktopIcons::playFilled(false).name, DesktopIcons::play(false).name);
-    EXPECT_EQ(DesktopIcons::export_(true).name, DesktopIcons::share(true).name);
-    EXPECT_EQ(DesktopIcons::time(false).name, DesktopIcons::clock(false).name);
-    EXPECT_NE(DesktopIcons::time(true).name, DesktopIcons::clock(true).name);
+    const auto windows = [](const char* getter) { return DesktopIcons::byName(QLatin1String(getter), KvLook::Family::windows).name; };
+    const auto mac = [](const char* getter) { return DesktopIcons::byName(QLatin1String(getter), KvLook::Family::macOS).name; };
+    EXPECT_EQ(windows("playFilled"), windows("play"));
+    EXPECT_EQ(mac("export"), mac("share"));
+    EXPECT_EQ(windows("time"), windows("clock"));
+    EXPECT_NE(mac("time"), mac("clock"));
     EXPECT_EQ(DesktopIcons::warning().name, QStringLiteral("warning_24_regular"));
     EXPECT_EQ(DesktopIcons::checkCircleFilled().name, QStringLiteral("checkmark_circle_24_filled"));
 }
 
-TEST(WindowsStyling, ColoursByBrightness) {
+TEST(DesktopStyling, ColoursByBrightness) {
     Window dark(300, 100, ThemeMode::dark);
     Window light(300, 100, ThemeMode::light);
-    EXPECT_EQ(WindowsStyling::getCardStroke(dark.get()).rgba(), 0xFF3D3D3D);
-    EXPECT_EQ(WindowsStyling::getCardStroke(light.get()).rgba(), 0xFFE5E5E5);
-    EXPECT_EQ(WindowsStyling::getAccentColor(light.get()).rgba(), 0xFF0078D4);
-    EXPECT_EQ(WindowsStyling::getErrorColor(dark.get()).rgba(), 0xFFFF99A4);
-    EXPECT_NEAR(WindowsStyling::getMicaBackground(dark.get()).alphaF(), 0.8, 0.003);
-    EXPECT_EQ(WindowsStyling::getPressedBackground(light.get()), WindowsStyling::getHoverBackground(light.get()));
-    EXPECT_LT(WindowsStyling::getPressedBackground(dark.get()).alphaF(), WindowsStyling::getHoverBackground(dark.get()).alphaF());
-    EXPECT_EQ(MacOSStyling::getSelectionColor(light.get()), KvTokens::light().raised2);
-    const auto none = WindowsStyling::panelDecoration(dark.get(), false, false);
+    EXPECT_EQ(KvLook::of(dark.get()).stroke.rgba(), 0xFF3D3D3D);
+    EXPECT_EQ(KvLook::of(light.get()).stroke.rgba(), 0xFFE5E5E5);
+    EXPECT_EQ(DesktopStyling::accentColor(light.get()).rgba(), 0xFF0078D4);
+    EXPECT_EQ(KvLook::of(dark.get()).error.rgba(), 0xFFFF99A4);
+    EXPECT_NEAR(KvLook::of(dark.get()).panelFill.alphaF(), 0.8, 0.003);
+    EXPECT_EQ(DesktopStyling::pressedFill(light.get()), KvLook::of(light.get()).hover);
+    EXPECT_LT(DesktopStyling::pressedFill(dark.get()).alphaF(), KvLook::of(dark.get()).hover.alphaF());
+    EXPECT_EQ(KvLook::macOS(KvTheme::light()).selection, KvTokens::light().raised2);
+    const auto none = DesktopStyling::micaPanelDecoration(dark.get(), false, false);
     EXPECT_FALSE(none.left || none.right || none.top || none.bottom);
-    const auto both = WindowsStyling::panelDecoration(dark.get(), true, true);
+    const auto both = DesktopStyling::micaPanelDecoration(dark.get(), true, true);
     EXPECT_TRUE(both.left && both.right);
     EXPECT_FALSE(both.top || both.bottom);
 }

@@ -81,80 +81,85 @@ const QList<Entry>& entries() {
     return list;
 }
 
-KvIcon byName(const QString& getter, bool macOS) {
+KvIcon byName(const QString& getter, KvLook::Family family) {
     for (const Entry& e : kEntries)
-        if (getter == QLatin1String(e.getter)) return KvIcon::svg(QLatin1String(macOS ? e.macos : e.windows), e.fallback);
+        if (getter == QLatin1String(e.getter))
+            return KvIcon::svg(QLatin1String(family == KvLook::Family::macOS ? e.macos : e.windows), e.fallback);
     return {};
 }
 
-KvIcon warning(bool macOS) { return byName(QStringLiteral("warning"), macOS); }
-KvIcon document(bool macOS) { return byName(QStringLiteral("document"), macOS); }
-KvIcon delete_(bool macOS) { return byName(QStringLiteral("delete"), macOS); }
-KvIcon copy(bool macOS) { return byName(QStringLiteral("copy"), macOS); }
-KvIcon edit(bool macOS) { return byName(QStringLiteral("edit"), macOS); }
-KvIcon eye(bool macOS) { return byName(QStringLiteral("eye"), macOS); }
-KvIcon play(bool macOS) { return byName(QStringLiteral("play"), macOS); }
-KvIcon add(bool macOS) { return byName(QStringLiteral("add"), macOS); }
-KvIcon chevronLeft(bool macOS) { return byName(QStringLiteral("chevronLeft"), macOS); }
-KvIcon refresh(bool macOS) { return byName(QStringLiteral("refresh"), macOS); }
-KvIcon wifi(bool macOS) { return byName(QStringLiteral("wifi"), macOS); }
-KvIcon chevronRight(bool macOS) { return byName(QStringLiteral("chevronRight"), macOS); }
-KvIcon people(bool macOS) { return byName(QStringLiteral("people"), macOS); }
-KvIcon link(bool macOS) { return byName(QStringLiteral("link"), macOS); }
-KvIcon info(bool macOS) { return byName(QStringLiteral("info"), macOS); }
-KvIcon chart(bool macOS) { return byName(QStringLiteral("chart"), macOS); }
-KvIcon clock(bool macOS) { return byName(QStringLiteral("clock"), macOS); }
-KvIcon chevronDown(bool macOS) { return byName(QStringLiteral("chevronDown"), macOS); }
-KvIcon chevronUp(bool macOS) { return byName(QStringLiteral("chevronUp"), macOS); }
-KvIcon sort(bool macOS) { return byName(QStringLiteral("sort"), macOS); }
-KvIcon check(bool macOS) { return byName(QStringLiteral("check"), macOS); }
-KvIcon download(bool macOS) { return byName(QStringLiteral("download"), macOS); }
-KvIcon bell(bool macOS) { return byName(QStringLiteral("bell"), macOS); }
-KvIcon checkCircle(bool macOS) { return byName(QStringLiteral("checkCircle"), macOS); }
-KvIcon close(bool macOS) { return byName(QStringLiteral("close"), macOS); }
-KvIcon search(bool macOS) { return byName(QStringLiteral("search"), macOS); }
-KvIcon textFormat(bool macOS) { return byName(QStringLiteral("textFormat"), macOS); }
-KvIcon person(bool macOS) { return byName(QStringLiteral("person"), macOS); }
-KvIcon error(bool macOS) { return byName(QStringLiteral("error"), macOS); }
-KvIcon playFilled(bool macOS) { return byName(QStringLiteral("playFilled"), macOS); }
-KvIcon playCircle(bool macOS) { return byName(QStringLiteral("playCircle"), macOS); }
-KvIcon errorCircleFilled(bool macOS) { return byName(QStringLiteral("errorCircleFilled"), macOS); }
-KvIcon speedometer(bool macOS) { return byName(QStringLiteral("speedometer"), macOS); }
-KvIcon stop(bool macOS) { return byName(QStringLiteral("stop"), macOS); }
-KvIcon pause(bool macOS) { return byName(QStringLiteral("pause"), macOS); }
-KvIcon table(bool macOS) { return byName(QStringLiteral("table"), macOS); }
-KvIcon checkCircleFilled(bool macOS) { return byName(QStringLiteral("checkCircleFilled"), macOS); }
-KvIcon listBullet(bool macOS) { return byName(QStringLiteral("listBullet"), macOS); }
-KvIcon star(bool macOS) { return byName(QStringLiteral("star"), macOS); }
-KvIcon grid(bool macOS) { return byName(QStringLiteral("grid"), macOS); }
-KvIcon fitness(bool macOS) { return byName(QStringLiteral("fitness"), macOS); }
-KvIcon circle(bool macOS) { return byName(QStringLiteral("circle"), macOS); }
-KvIcon sportscourt(bool macOS) { return byName(QStringLiteral("sportscourt"), macOS); }
-KvIcon globe(bool macOS) { return byName(QStringLiteral("globe"), macOS); }
-KvIcon lock(bool macOS) { return byName(QStringLiteral("lock"), macOS); }
-KvIcon running(bool macOS) { return byName(QStringLiteral("running"), macOS); }
-KvIcon closeCircle(bool macOS) { return byName(QStringLiteral("closeCircle"), macOS); }
-KvIcon share(bool macOS) { return byName(QStringLiteral("share"), macOS); }
-KvIcon back(bool macOS) { return byName(QStringLiteral("back"), macOS); }
-KvIcon starFill(bool macOS) { return byName(QStringLiteral("starFill"), macOS); }
-KvIcon flag(bool macOS) { return byName(QStringLiteral("flag"), macOS); }
-KvIcon calendar(bool macOS) { return byName(QStringLiteral("calendar"), macOS); }
-KvIcon time(bool macOS) { return byName(QStringLiteral("time"), macOS); }
-KvIcon export_(bool macOS) { return byName(QStringLiteral("export"), macOS); }
-KvIcon helpCircle(bool macOS) { return byName(QStringLiteral("helpCircle"), macOS); }
-KvIcon map(bool macOS) { return byName(QStringLiteral("map"), macOS); }
-KvIcon bolt(bool macOS) { return byName(QStringLiteral("bolt"), macOS); }
-KvIcon flame(bool macOS) { return byName(QStringLiteral("flame"), macOS); }
-KvIcon arrowRight(bool macOS) { return byName(QStringLiteral("arrowRight"), macOS); }
-KvIcon scissors(bool macOS) { return byName(QStringLiteral("scissors"), macOS); }
-KvIcon location(bool macOS) { return byName(QStringLiteral("location"), macOS); }
-KvIcon autoDetect(bool macOS) { return byName(QStringLiteral("autoDetect"), macOS); }
-KvIcon handDraw(bool macOS) { return byName(QStringLiteral("handDraw"), macOS); }
-KvIcon more(bool macOS) { return byName(QStringLiteral("more"), macOS); }
-KvIcon compare(bool macOS) { return byName(QStringLiteral("compare"), macOS); }
-KvIcon settings(bool macOS) { return byName(QStringLiteral("settings"), macOS); }
-KvIcon bookmark(bool macOS) { return byName(QStringLiteral("bookmark"), macOS); }
-KvIcon timer(bool macOS) { return byName(QStringLiteral("timer"), macOS); }
-KvIcon circleFill(bool macOS) { return byName(QStringLiteral("circleFill"), macOS); }
+namespace {
+KvIcon ofLook(const char* getter) { return byName(QLatin1String(getter), KvLook::current().family); }
+} // namespace
+
+KvIcon warning() { return ofLook("warning"); }
+KvIcon document() { return ofLook("document"); }
+KvIcon delete_() { return ofLook("delete"); }
+KvIcon copy() { return ofLook("copy"); }
+KvIcon edit() { return ofLook("edit"); }
+KvIcon eye() { return ofLook("eye"); }
+KvIcon play() { return ofLook("play"); }
+KvIcon add() { return ofLook("add"); }
+KvIcon chevronLeft() { return ofLook("chevronLeft"); }
+KvIcon refresh() { return ofLook("refresh"); }
+KvIcon wifi() { return ofLook("wifi"); }
+KvIcon chevronRight() { return ofLook("chevronRight"); }
+KvIcon people() { return ofLook("people"); }
+KvIcon link() { return ofLook("link"); }
+KvIcon info() { return ofLook("info"); }
+KvIcon chart() { return ofLook("chart"); }
+KvIcon clock() { return ofLook("clock"); }
+KvIcon chevronDown() { return ofLook("chevronDown"); }
+KvIcon chevronUp() { return ofLook("chevronUp"); }
+KvIcon sort() { return ofLook("sort"); }
+KvIcon check() { return ofLook("check"); }
+KvIcon download() { return ofLook("download"); }
+KvIcon bell() { return ofLook("bell"); }
+KvIcon checkCircle() { return ofLook("checkCircle"); }
+KvIcon close() { return ofLook("close"); }
+KvIcon search() { return ofLook("search"); }
+KvIcon textFormat() { return ofLook("textFormat"); }
+KvIcon person() { return ofLook("person"); }
+KvIcon error() { return ofLook("error"); }
+KvIcon playFilled() { return ofLook("playFilled"); }
+KvIcon playCircle() { return ofLook("playCircle"); }
+KvIcon errorCircleFilled() { return ofLook("errorCircleFilled"); }
+KvIcon speedometer() { return ofLook("speedometer"); }
+KvIcon stop() { return ofLook("stop"); }
+KvIcon pause() { return ofLook("pause"); }
+KvIcon table() { return ofLook("table"); }
+KvIcon checkCircleFilled() { return ofLook("checkCircleFilled"); }
+KvIcon listBullet() { return ofLook("listBullet"); }
+KvIcon star() { return ofLook("star"); }
+KvIcon grid() { return ofLook("grid"); }
+KvIcon fitness() { return ofLook("fitness"); }
+KvIcon circle() { return ofLook("circle"); }
+KvIcon sportscourt() { return ofLook("sportscourt"); }
+KvIcon globe() { return ofLook("globe"); }
+KvIcon lock() { return ofLook("lock"); }
+KvIcon running() { return ofLook("running"); }
+KvIcon closeCircle() { return ofLook("closeCircle"); }
+KvIcon share() { return ofLook("share"); }
+KvIcon back() { return ofLook("back"); }
+KvIcon starFill() { return ofLook("starFill"); }
+KvIcon flag() { return ofLook("flag"); }
+KvIcon calendar() { return ofLook("calendar"); }
+KvIcon time() { return ofLook("time"); }
+KvIcon export_() { return ofLook("export"); }
+KvIcon helpCircle() { return ofLook("helpCircle"); }
+KvIcon map() { return ofLook("map"); }
+KvIcon bolt() { return ofLook("bolt"); }
+KvIcon flame() { return ofLook("flame"); }
+KvIcon arrowRight() { return ofLook("arrowRight"); }
+KvIcon scissors() { return ofLook("scissors"); }
+KvIcon location() { return ofLook("location"); }
+KvIcon autoDetect() { return ofLook("autoDetect"); }
+KvIcon handDraw() { return ofLook("handDraw"); }
+KvIcon more() { return ofLook("more"); }
+KvIcon compare() { return ofLook("compare"); }
+KvIcon settings() { return ofLook("settings"); }
+KvIcon bookmark() { return ofLook("bookmark"); }
+KvIcon timer() { return ofLook("timer"); }
+KvIcon circleFill() { return ofLook("circleFill"); }
 
 } // namespace kv::DesktopIcons

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/design_system/kv_icon.h"
+#include "app/theme/kv/kv_look.h"
 
 #include <QList>
 #include <QString>
@@ -8,7 +9,7 @@
 namespace kv {
 
 // The desktop pages' icons: the Windows look's Fluent icons, or the thinner, rounded pictures
-// of the macOS look. Each getter takes whether the macOS look is on (useMacOSStylingProvider).
+// of the macOS look. Each getter gives the picture of the application's look (KvLook::current).
 namespace DesktopIcons {
 
 struct Entry {
@@ -18,77 +19,77 @@ struct Entry {
     char32_t fallback{};   // Material glyph when the SVG files are absent
 };
 const QList<Entry>& entries();
-KvIcon byName(const QString& getter, bool macOS);
+KvIcon byName(const QString& getter, KvLook::Family family);
 
-KvIcon warning(bool macOS = false);
-KvIcon document(bool macOS = false);
-KvIcon delete_(bool macOS = false);
-KvIcon copy(bool macOS = false);
-KvIcon edit(bool macOS = false);
-KvIcon eye(bool macOS = false);
-KvIcon play(bool macOS = false);
-KvIcon add(bool macOS = false);
-KvIcon chevronLeft(bool macOS = false);
-KvIcon refresh(bool macOS = false);
-KvIcon wifi(bool macOS = false);
-KvIcon chevronRight(bool macOS = false);
-KvIcon people(bool macOS = false);
-KvIcon link(bool macOS = false);
-KvIcon info(bool macOS = false);
-KvIcon chart(bool macOS = false);
-KvIcon clock(bool macOS = false);
-KvIcon chevronDown(bool macOS = false);
-KvIcon chevronUp(bool macOS = false);
-KvIcon sort(bool macOS = false);
-KvIcon check(bool macOS = false);
-KvIcon download(bool macOS = false);
-KvIcon bell(bool macOS = false);
-KvIcon checkCircle(bool macOS = false);
-KvIcon close(bool macOS = false);
-KvIcon search(bool macOS = false);
-KvIcon textFormat(bool macOS = false);
-KvIcon person(bool macOS = false);
-KvIcon error(bool macOS = false);
-KvIcon playFilled(bool macOS = false);
-KvIcon playCircle(bool macOS = false);
-KvIcon errorCircleFilled(bool macOS = false);
-KvIcon speedometer(bool macOS = false);
-KvIcon stop(bool macOS = false);
-KvIcon pause(bool macOS = false);
-KvIcon table(bool macOS = false);
-KvIcon checkCircleFilled(bool macOS = false);
-KvIcon listBullet(bool macOS = false);
-KvIcon star(bool macOS = false);
-KvIcon grid(bool macOS = false);
-KvIcon fitness(bool macOS = false);
-KvIcon circle(bool macOS = false);
-KvIcon sportscourt(bool macOS = false);
-KvIcon globe(bool macOS = false);
-KvIcon lock(bool macOS = false);
-KvIcon running(bool macOS = false);
-KvIcon closeCircle(bool macOS = false);
-KvIcon share(bool macOS = false);
-KvIcon back(bool macOS = false);
-KvIcon starFill(bool macOS = false);
-KvIcon flag(bool macOS = false);
-KvIcon calendar(bool macOS = false);
-KvIcon time(bool macOS = false);
-KvIcon export_(bool macOS = false);
-KvIcon helpCircle(bool macOS = false);
-KvIcon map(bool macOS = false);
-KvIcon bolt(bool macOS = false);
-KvIcon flame(bool macOS = false);
-KvIcon arrowRight(bool macOS = false);
-KvIcon scissors(bool macOS = false);
-KvIcon location(bool macOS = false);
-KvIcon autoDetect(bool macOS = false);
-KvIcon handDraw(bool macOS = false);
-KvIcon more(bool macOS = false);
-KvIcon compare(bool macOS = false);
-KvIcon settings(bool macOS = false);
-KvIcon bookmark(bool macOS = false);
-KvIcon timer(bool macOS = false);
-KvIcon circleFill(bool macOS = false);
+KvIcon warning();
+KvIcon document();
+KvIcon delete_();
+KvIcon copy();
+KvIcon edit();
+KvIcon eye();
+KvIcon play();
+KvIcon add();
+KvIcon chevronLeft();
+KvIcon refresh();
+KvIcon wifi();
+KvIcon chevronRight();
+KvIcon people();
+KvIcon link();
+KvIcon info();
+KvIcon chart();
+KvIcon clock();
+KvIcon chevronDown();
+KvIcon chevronUp();
+KvIcon sort();
+KvIcon check();
+KvIcon download();
+KvIcon bell();
+KvIcon checkCircle();
+KvIcon close();
+KvIcon search();
+KvIcon textFormat();
+KvIcon person();
+KvIcon error();
+KvIcon playFilled();
+KvIcon playCircle();
+KvIcon errorCircleFilled();
+KvIcon speedometer();
+KvIcon stop();
+KvIcon pause();
+KvIcon table();
+KvIcon checkCircleFilled();
+KvIcon listBullet();
+KvIcon star();
+KvIcon grid();
+KvIcon fitness();
+KvIcon circle();
+KvIcon sportscourt();
+KvIcon globe();
+KvIcon lock();
+KvIcon running();
+KvIcon closeCircle();
+KvIcon share();
+KvIcon back();
+KvIcon starFill();
+KvIcon flag();
+KvIcon calendar();
+KvIcon time();
+KvIcon export_();
+KvIcon helpCircle();
+KvIcon map();
+KvIcon bolt();
+KvIcon flame();
+KvIcon arrowRight();
+KvIcon scissors();
+KvIcon location();
+KvIcon autoDetect();
+KvIcon handDraw();
+KvIcon more();
+KvIcon compare();
+KvIcon settings();
+KvIcon bookmark();
+KvIcon timer();
+KvIcon circleFill();
 
 } // namespace DesktopIcons
 } // namespace kv

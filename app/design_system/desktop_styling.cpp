@@ -13,7 +13,6 @@ namespace {
 bool dark(const QWidget* c) { return KorvaneColors::isDarkMode(c); }
 QColor whiteAt(double a) { return withOpacity(argb(0xFFFFFFFF), a); }
 QColor blackAt(double a) { return withOpacity(argb(0xFF000000), a); }
-QColor onSurface(const QWidget* c) { return KvTheme::of(c).colorScheme.onSurface; }
 
 QVBoxLayout* wrap(QWidget* self, QWidget* child, const QMargins& margins) {
     auto* l = new QVBoxLayout(self);
@@ -24,66 +23,33 @@ QVBoxLayout* wrap(QWidget* self, QWidget* child, const QMargins& margins) {
 }
 } // namespace
 
-namespace WindowsStyling {
-QColor getCardStroke(const QWidget* c) { return dark(c) ? argb(0xFF3D3D3D) : argb(0xFFE5E5E5); }
-QColor getCardSurface(const QWidget* c) { return dark(c) ? argb(0xFF2B2B2B) : argb(0xFFFFFFFF); }
-QColor getLayerBackground(const QWidget* c) { return dark(c) ? argb(0xFF2D2D2D) : argb(0xFFF3F3F3); }
-QColor getMicaBackground(const QWidget* c) { return withOpacity(dark(c) ? argb(0xFF202020) : argb(0xFFF3F3F3), 0.8); }
-QColor getHoverBackground(const QWidget* c) { return dark(c) ? whiteAt(0.08) : blackAt(0.04); }
-QColor getPressedBackground(const QWidget* c) { return dark(c) ? whiteAt(0.04) : blackAt(0.04); }
-QColor getSelectionBackground(const QWidget* c) { return dark(c) ? whiteAt(0.12) : blackAt(0.08); }
-QColor getSubtleFill(const QWidget* c) { return dark(c) ? whiteAt(0.0605) : blackAt(0.0373); }
-QColor getSecondaryTextColor(const QWidget* c) { return dark(c) ? whiteAt(0.7) : blackAt(0.6); }
-QColor getAccentColor(const QWidget* c) { return dark(c) ? argb(0xFF60CDFF) : argb(0xFF0078D4); }
-QColor getErrorColor(const QWidget* c) { return dark(c) ? argb(0xFFFF99A4) : argb(0xFFC42B1C); }
-TextStyle titleStyle(const QWidget* c) { return {.fontSize = 20, .fontWeight = 600, .color = onSurface(c)}; }
-TextStyle bodyStyle(const QWidget* c) { return {.fontSize = 14, .fontWeight = 400, .color = onSurface(c)}; }
-TextStyle captionStyle(const QWidget* c) { return {.fontSize = 12, .fontWeight = 400, .color = getSecondaryTextColor(c)}; }
-TextStyle navItemTextStyle(const QWidget* c) { return {.fontSize = 14, .fontWeight = 400, .color = getSecondaryTextColor(c)}; }
-TextStyle sectionHeaderStyle(const QWidget* c) {
-    return {.fontSize = 12, .fontWeight = 600, .color = getSecondaryTextColor(c), .letterSpacing = 0.02};
-}
-BoxDecoration panelDecoration(const QWidget* c, bool leftBorder, bool rightBorder) {
+namespace DesktopStyling {
+QColor pressedFill(const QWidget* c) { return dark(c) ? whiteAt(0.04) : blackAt(0.04); }
+QColor accentColor(const QWidget* c) { return dark(c) ? argb(0xFF60CDFF) : argb(0xFF0078D4); }
+QColor layerFill(const QWidget* c) { return dark(c) ? argb(0xFF2D2D2D) : argb(0xFFF3F3F3); }
+BoxDecoration micaPanelDecoration(const QWidget* c, bool leftBorder, bool rightBorder) {
     BoxDecoration d;
-    d.fill = getLayerBackground(c);
-    d.borderColor = getCardStroke(c);
+    d.fill = layerFill(c);
+    d.borderColor = KvLook::of(c).stroke;
     d.left = leftBorder;
     d.right = rightBorder;
     return d;
 }
-} // namespace WindowsStyling
-
-namespace MacOSStyling {
-QColor getSecondaryTextColor(const QWidget* c) { return KvTokens::of(c).inkMuted; }
-QColor getPanelBackground(const QWidget* c) { return KvTokens::of(c).surface; }
-QColor getPanelBorderColor(const QWidget* c) { return dark(c) ? whiteAt(0.1) : blackAt(0.1); }
-QColor getHoverColor(const QWidget* c) { return dark(c) ? whiteAt(0.05) : blackAt(0.03); }
-QColor getSelectionColor(const QWidget* c) { return dark(c) ? whiteAt(0.1) : KvTokens::of(c).raised2; }
-TextStyle compactLabelStyle(const QWidget* c) { return {.fontSize = 11, .fontWeight = 500, .color = getSecondaryTextColor(c)}; }
-TextStyle sectionHeaderStyle(const QWidget* c) {
-    return {.fontSize = 11, .fontWeight = 600, .color = getSecondaryTextColor(c), .letterSpacing = 0.5};
-}
-TextStyle captionStyle(const KvThemeData& theme) {
-    return theme.textTheme.bodySmall.copyWith({.color = theme.colorScheme.onSurfaceVariant.value_or(theme.colorScheme.onSurface)});
-}
-TextStyle labelStyle(const KvThemeData& theme) {
-    return theme.textTheme.labelMedium.copyWith(
-        {.fontWeight = 500, .color = theme.colorScheme.onSurfaceVariant.value_or(theme.colorScheme.onSurface)});
-}
-WindowsStyling::BoxDecoration panelDecoration(const QWidget* c) {
-    WindowsStyling::BoxDecoration d;
-    d.fill = getPanelBackground(c);
+BoxDecoration translucentPanelDecoration(const QWidget* c) {
+    BoxDecoration d;
+    d.fill = KvLook::of(c).panelFill;
     return d;
 }
-WindowsStyling::BoxDecoration hoverCardDecoration(const QWidget* c, bool hovered, bool selected, double radius) {
-    WindowsStyling::BoxDecoration d;
+BoxDecoration hoverCardDecoration(const QWidget* c, bool hovered, bool selected, double radius) {
+    const KvLook& look = KvLook::of(c);
+    BoxDecoration d;
     d.radius = radius;
-    d.fill = selected ? getSelectionColor(c) : hovered ? getHoverColor(c) : QColor(Qt::transparent);
+    d.fill = selected ? look.selection : hovered ? look.hover : QColor(Qt::transparent);
     return d;
 }
-} // namespace MacOSStyling
+} // namespace DesktopStyling
 
-void paintDecoration(QPainter& p, const QRectF& r, const WindowsStyling::BoxDecoration& d) {
+void paintDecoration(QPainter& p, const QRectF& r, const DesktopStyling::BoxDecoration& d) {
     if (d.all) {
         KvPaint::box(p, r, d.radius, d.fill, d.borderColor);
         return;
@@ -115,13 +81,14 @@ void WindowsHoverItem::setSelected(bool selected) {
 }
 
 QColor WindowsHoverItem::fillColor() const {
-    if (selected_) return WindowsStyling::getSelectionBackground(this);
-    if (isDown()) return WindowsStyling::getPressedBackground(this);
-    if (hovered()) return WindowsStyling::getHoverBackground(this);
+    const KvLook& look = KvLook::of(this);
+    if (selected_) return look.selection;
+    if (isDown()) return DesktopStyling::pressedFill(this);
+    if (hovered()) return look.hover;
     return Qt::transparent;
 }
 
-QColor WindowsHoverItem::borderColor() const { return hovered() ? WindowsStyling::getCardStroke(this) : QColor(Qt::transparent); }
+QColor WindowsHoverItem::borderColor() const { return hovered() ? KvLook::of(this).stroke : QColor(Qt::transparent); }
 
 void WindowsHoverItem::paintEvent(QPaintEvent*) {
     QPainter p(this);
@@ -144,7 +111,7 @@ void MacOSHoverItem::setSelected(bool selected) {
 
 void MacOSHoverItem::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    auto d = MacOSStyling::hoverCardDecoration(this, hovered(), selected_, radius_);
+    auto d = DesktopStyling::hoverCardDecoration(this, hovered(), selected_, radius_);
     d.fill = fill_->value(d.fill);
     paintDecoration(p, QRectF(rect()).adjusted(4, 1, -4, -1), d);
 }
@@ -156,7 +123,7 @@ WindowsMicaPanel::WindowsMicaPanel(QWidget* child, bool rightBorder, bool leftBo
 
 void WindowsMicaPanel::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    paintDecoration(p, rect(), WindowsStyling::panelDecoration(this, left_, right_));
+    paintDecoration(p, rect(), DesktopStyling::micaPanelDecoration(this, left_, right_));
 }
 
 MacOSTranslucentPanel::MacOSTranslucentPanel(QWidget* child, bool, bool, QWidget* parent) : KvWidget(parent) {
@@ -165,7 +132,7 @@ MacOSTranslucentPanel::MacOSTranslucentPanel(QWidget* child, bool, bool, QWidget
 
 void MacOSTranslucentPanel::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    paintDecoration(p, rect(), MacOSStyling::panelDecoration(this));
+    paintDecoration(p, rect(), DesktopStyling::translucentPanelDecoration(this));
 }
 
 WindowsSectionHeader::WindowsSectionHeader(const QString& title, QWidget* parent) : KvWidget(parent), title_(title) {
@@ -173,13 +140,13 @@ WindowsSectionHeader::WindowsSectionHeader(const QString& title, QWidget* parent
 }
 
 QSize WindowsSectionHeader::sizeHint() const {
-    const QSizeF s = KvText::measure(WindowsStyling::sectionHeaderStyle(this), title_, KvText::kUnbounded, {.textScale = textScale()});
+    const QSizeF s = KvText::measure(KvLook::of(this).caption, title_, KvText::kUnbounded, {.textScale = textScale()});
     return QSize(int(s.width()) + 16, int(s.height()) + 16);
 }
 
 void WindowsSectionHeader::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    KvText::draw(p, QRectF(rect()).adjusted(8, 12, -8, -4), WindowsStyling::sectionHeaderStyle(this), title_,
+    KvText::draw(p, QRectF(rect()).adjusted(8, 12, -8, -4), KvLook::of(this).caption, title_,
                  {.ellipsis = true, .textScale = textScale()});
 }
 
@@ -188,13 +155,13 @@ MacOSSectionHeader::MacOSSectionHeader(const QString& title, QWidget* parent) : 
 }
 
 QSize MacOSSectionHeader::sizeHint() const {
-    const QSizeF s = KvText::measure(MacOSStyling::sectionHeaderStyle(this), title_, KvText::kUnbounded, {.textScale = textScale()});
+    const QSizeF s = KvText::measure(KvLook::of(this).caption, title_, KvText::kUnbounded, {.textScale = textScale()});
     return QSize(int(s.width()) + 16, int(s.height()) + 12);
 }
 
 void MacOSSectionHeader::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    KvText::draw(p, QRectF(rect()).adjusted(8, 8, -8, -4), MacOSStyling::sectionHeaderStyle(this), title_,
+    KvText::draw(p, QRectF(rect()).adjusted(8, 8, -8, -4), KvLook::of(this).caption, title_,
                  {.ellipsis = true, .textScale = textScale()});
 }
 
@@ -202,7 +169,7 @@ MacosMenuBarWrapper::MacosMenuBarWrapper(QWidget* child, QWidget* parent) : QWid
     wrap(this, child, {});
 }
 
-QString WindowsStyling::sliderStyleSheet(const KvTokens& t, const QColor& fill) {
+QString DesktopStyling::sliderStyleSheet(const KvTokens& t, const QColor& fill) {
     return QStringLiteral("QSlider::groove:horizontal { height: 4px; background: %1; border-radius: 2px; }"
                           "QSlider::sub-page:horizontal { background: %2; border-radius: 2px; }"
                           "QSlider::handle:horizontal { background: %2; width: 16px; margin: -6px 0; border-radius: 8px; }"

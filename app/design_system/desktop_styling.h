@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/design_system/kv_tap_widget.h"
+#include "app/theme/kv/kv_look.h"
 #include "app/theme/kv/kv_theme.h"
 
 #include <QMargins>
@@ -8,26 +9,16 @@
 
 namespace kv {
 
-// The Windows look of the desktop pages: fixed colours by the theme's brightness.
-namespace WindowsStyling {
-QColor getCardStroke(const QWidget* context);
-QColor getCardSurface(const QWidget* context);
-QColor getLayerBackground(const QWidget* context);
-QColor getMicaBackground(const QWidget* context);
-QColor getHoverBackground(const QWidget* context);
-QColor getPressedBackground(const QWidget* context);
-QColor getSelectionBackground(const QWidget* context);
-QColor getSubtleFill(const QWidget* context);
-QColor getSecondaryTextColor(const QWidget* context);
-QColor getAccentColor(const QWidget* context);
+// The desktop pages' styling. What the two looks differ in (stroke, hover, selection, panel fill,
+// captions) is the look's tokens (KvLook::of); these are the fixed colours of the Windows
+// controls and the decorations built from the look.
+namespace DesktopStyling {
+// The pressed fill of a Windows row, the accent colour, the side panel's layer fill.
+QColor pressedFill(const QWidget* context);
+QColor accentColor(const QWidget* context);
+QColor layerFill(const QWidget* context);
 // A horizontal slider's groove, filled part and round handle (ringed in ink when focused).
 QString sliderStyleSheet(const KvTokens& tokens, const QColor& fill);
-QColor getErrorColor(const QWidget* context);
-TextStyle titleStyle(const QWidget* context);
-TextStyle bodyStyle(const QWidget* context);
-TextStyle captionStyle(const QWidget* context);
-TextStyle navItemTextStyle(const QWidget* context);
-TextStyle sectionHeaderStyle(const QWidget* context);
 
 // A box decoration: fill and per-edge borders.
 struct BoxDecoration {
@@ -36,25 +27,15 @@ struct BoxDecoration {
     bool left = false, right = false, top = false, bottom = false, all = false;
     double radius = 0;
 };
-BoxDecoration panelDecoration(const QWidget* context, bool leftBorder, bool rightBorder);
-} // namespace WindowsStyling
+// The Mica side panel: the layer fill, a stroke on the chosen edges.
+BoxDecoration micaPanelDecoration(const QWidget* context, bool leftBorder, bool rightBorder);
+// The translucent panel: the look's panel fill, no border.
+BoxDecoration translucentPanelDecoration(const QWidget* context);
+// A rounded card filled with the look's selection or hover fill.
+BoxDecoration hoverCardDecoration(const QWidget* context, bool hovered, bool selected, double radius);
+} // namespace DesktopStyling
 
-// The macOS look (development only).
-namespace MacOSStyling {
-QColor getSecondaryTextColor(const QWidget* context);
-QColor getPanelBackground(const QWidget* context);
-QColor getPanelBorderColor(const QWidget* context);
-QColor getHoverColor(const QWidget* context);
-QColor getSelectionColor(const QWidget* context);
-TextStyle compactLabelStyle(const QWidget* context);
-TextStyle sectionHeaderStyle(const QWidget* context);
-TextStyle captionStyle(const KvThemeData& theme);
-TextStyle labelStyle(const KvThemeData& theme);
-WindowsStyling::BoxDecoration panelDecoration(const QWidget* context);
-WindowsStyling::BoxDecoration hoverCardDecoration(const QWidget* context, bool hovered, bool selected, double radius);
-} // namespace MacOSStyling
-
-void paintDecoration(QPainter& painter, const QRectF& rect, const WindowsStyling::BoxDecoration& d);
+void paintDecoration(QPainter& painter, const QRectF& rect, const DesktopStyling::BoxDecoration& d);
 
 // A list row of the Windows look: hover, press and selection fills, hover border (83 ms).
 class WindowsHoverItem : public KvPressWidget {

@@ -5,6 +5,7 @@
 #include "app/components/analytics/metric_info_sheet.h"
 #include "app/pages/sessions/desktop/components/metric_info_hook.h"
 #include "app/root/app_theme.h"
+#include "app/theme/kv/theme_manager.h"
 #include "app/root/back_navigation.h"
 #include "app/root/routes/routes_config.h"
 #include "app/design_system/offline_indicator.h"
@@ -32,6 +33,7 @@ namespace kv {
 
 struct App::Watches {
     ProviderSubscription theme;
+    ProviderSubscription look;
     std::shared_ptr<GoRouter> router;
     std::shared_ptr<RouterNavigator> navigator;
 };
@@ -47,6 +49,10 @@ App::App(ProviderContainer& container, ConnectivityService& connectivity, ColorS
     theme_->followDesktopScheme(desktopScheme);
     watches_->theme = container.listen(
         themeModeProvider, [this](const ThemeMode& mode) { theme_->setMode(mode); }, true);
+    // The desktop look is chosen here once for the whole tree; pages read it from the theme.
+    watches_->look = container.listen(
+        useMacOSStylingProvider,
+        [this](const bool& mac) { theme_->manager()->setLookFamily(mac ? KvLook::Family::macOS : KvLook::Family::windows); }, true);
     watches_->router = container.read(routerProvider);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -41,9 +41,13 @@ protected:
         window.reset();
         PlayerLoadBackendTest::TearDown();
     }
+    // The look of the pages made from now on (a window made earlier keeps its own).
     void look(bool mac) {
-        c->overrideWith(useMacOSStylingProvider, Provider<bool>([mac](Ref&) { return mac; }));
+        window.reset();
+        lookScope.reset();
+        if (mac) lookScope.emplace(KvLook::Family::macOS);
     }
+    std::optional<test::LookScope> lookScope;
     template <typename W>
     W* show(W* w, int width = 1400, int height = 900) {
         window = std::make_unique<test::PageWindow>(w, width, height);

@@ -686,7 +686,7 @@ void MetricProfileOverridePanel::sync() {
 
 void MetricProfileOverridePanel::styleSliders() {
     const KvTokens& t = tokens();
-    const QString sheet = WindowsStyling::sliderStyleSheet(t, accentColor());
+    const QString sheet = DesktopStyling::sliderStyleSheet(t, accentColor());
     for (Slider* s : boundaries_) s->slider->setStyleSheet(sheet);
     for (Slider* s : {amber_, red_})
         if (s) s->slider->setStyleSheet(sheet);

@@ -159,19 +159,18 @@ AppShell::AppShell(ProviderContainer& container, NavigationShell& shell, Connect
     setObjectName(QStringLiteral("AppShell"));
     registerDataRefreshes();
     const bool load = container_.read(loadManagementEnabledProvider);
-    const bool mac = container_.read(useMacOSStylingProvider);
     const bool collapsed = container_.read(sidebarCollapsedProvider);
     QPointer<AppShell> self(this);
     ProviderContainer* c = &container_;
     GoRouter* router = router_;
-    auto* footer = new DesktopSidebarFooter(collapsed, mac, [self, c, router] {
+    auto* footer = new DesktopSidebarFooter(collapsed, [self, c, router] {
         spawn(signOutThenWelcome(QPointer<QWidget>(self.data()), c, router), "AppShell.signOut");
     });
     sidebar_ = new DesktopSidebar(container_, sidebarSections(load), desktopSidebarIndex(branch_, path_, load),
                                   [self](int index) {
                                       if (self) self->onDesktopSidebarSelected(index);
                                   },
-                                  new DesktopSidebarHeader(collapsed, mac), footer);
+                                  new DesktopSidebarHeader(collapsed), footer);
     // Narrow windows: the sidebar's destinations in its order, then Log Out.
     QStringList glyphs = kShellTabGlyphs.mid(0, 4), labels = kShellTabLabels.mid(0, 4);
     if (load) {
@@ -247,9 +246,7 @@ void AppShell::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), KvTheme::of(this).colorScheme.surface);
     if (sidebar_->isVisible()) {
-        const bool mac = container_.read(useMacOSStylingProvider);
-        const QColor line = mac ? withOpacity(KvTheme::of(this).colorScheme.outlineVariant, 0.5) : WindowsStyling::getCardStroke(this);
-        p.fillRect(QRect(contentFrame_->x(), 0, 1, height()), line);
+        p.fillRect(QRect(contentFrame_->x(), 0, 1, height()), KvLook::of(this).sidebarLine);
     }
 }
 

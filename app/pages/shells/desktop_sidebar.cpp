@@ -261,8 +261,8 @@ void DesktopSidebar::paintEvent(QPaintEvent*) {
 
 // ---- header and footer ----------------------------------------------------------------------
 
-DesktopSidebarHeader::DesktopSidebarHeader(bool collapsed, bool macStyling, QWidget* parent)
-    : KvWidget(parent), collapsed_(collapsed), mac_(macStyling) {
+DesktopSidebarHeader::DesktopSidebarHeader(bool collapsed, QWidget* parent)
+    : KvWidget(parent), collapsed_(collapsed) {
     setObjectName(QStringLiteral("DesktopSidebarHeader"));
     setFixedHeight(56);
 }
@@ -270,8 +270,9 @@ DesktopSidebarHeader::DesktopSidebarHeader(bool collapsed, bool macStyling, QWid
 void DesktopSidebarHeader::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const double side = mac_ ? 28 : 32;
-    const double radius = mac_ ? 6 : 4;
+    const KvLook& look = KvLook::of(this);
+    const double side = look.controlHeight;
+    const double radius = look.itemRadius;
     const double x = collapsed_ ? (width() - side) / 2 : 14;
     const QRectF logo(x, (height() - side) / 2, side, side);
     QPainterPath clip;
@@ -295,31 +296,32 @@ void DesktopSidebarHeader::paintEvent(QPaintEvent*) {
     }
 }
 
-DesktopSidebarFooter::DesktopSidebarFooter(bool collapsed, bool macStyling, std::function<void()> onSignOut, QWidget* parent)
-    : KvTapWidget(parent), collapsed_(collapsed), mac_(macStyling), onSignOut_(std::move(onSignOut)) {
+DesktopSidebarFooter::DesktopSidebarFooter(bool collapsed, std::function<void()> onSignOut, QWidget* parent)
+    : KvTapWidget(parent), collapsed_(collapsed), onSignOut_(std::move(onSignOut)) {
     setObjectName(QStringLiteral("DesktopSidebarFooter"));
     connect(this, &KvButtonBase::clicked, this, [this] {
         if (onSignOut_) onSignOut_();
     });
-    trackHover(mac_ ? 100 : 83);
+    trackHover(KvLook::of(this).hoverMs);
     setClickable(true);
     setFocusPolicy(Qt::TabFocus);
     setAccessibleName(QStringLiteral("Log Out"));
     if (collapsed_) setToolTip(QStringLiteral("Log Out"));
 }
 
-QSize DesktopSidebarFooter::sizeHint() const { return QSize(200, (mac_ ? 28 : 36) + 16); }
+QSize DesktopSidebarFooter::sizeHint() const { return QSize(200, KvLook::of(this).rowHeight + 16); }
 
 void DesktopSidebarFooter::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const double h = mac_ ? 28 : 36;
+    const KvLook& look = KvLook::of(this);
+    const double h = look.rowHeight;
     const QRectF row = QRectF(8, (height() - h) / 2, width() - 16, h);
     if (hoverValue() > 0) {
-        const QColor hover = mac_ ? MacOSStyling::getHoverColor(this) : WindowsStyling::getHoverBackground(this);
-        KvPaint::box(p, row, mac_ ? 6 : 4, withOpacity(hover, hover.alphaF() * hoverValue()));
+        const QColor hover = look.hover;
+        KvPaint::box(p, row, look.itemRadius, withOpacity(hover, hover.alphaF() * hoverValue()));
     }
-    const QColor error = mac_ ? KvTheme::of(this).colorScheme.error : WindowsStyling::getErrorColor(this);
+    const QColor error = look.error;
     const bool withText = row.width() > 40;
     const QRectF iconBox = withText ? QRectF(row.left() + 8, row.top(), 22, h) : row;
     paintKvIcon(p, iconBox, KvIcon::material(char32_t(0xe9ba)), 18, error);

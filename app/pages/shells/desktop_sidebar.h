@@ -82,7 +82,7 @@ private:
 class DesktopSidebarHeader : public KvWidget {
     Q_OBJECT
 public:
-    DesktopSidebarHeader(bool collapsed, bool macStyling, QWidget* parent = nullptr);
+    explicit DesktopSidebarHeader(bool collapsed, QWidget* parent = nullptr);
     bool showsName() const { return !collapsed_; }
     QSize sizeHint() const override { return QSize(200, 56); }
 
@@ -91,14 +91,13 @@ protected:
 
 private:
     bool collapsed_;
-    bool mac_;
 };
 
 // The "Log Out" row at the bottom.
 class DesktopSidebarFooter : public KvTapWidget {
     Q_OBJECT
 public:
-    DesktopSidebarFooter(bool collapsed, bool macStyling, std::function<void()> onSignOut, QWidget* parent = nullptr);
+    DesktopSidebarFooter(bool collapsed, std::function<void()> onSignOut, QWidget* parent = nullptr);
     QSize sizeHint() const override;
 
 protected:
@@ -106,7 +105,6 @@ protected:
 
 private:
     bool collapsed_;
-    bool mac_;
     std::function<void()> onSignOut_;
 };
 

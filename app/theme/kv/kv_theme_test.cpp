@@ -1,6 +1,7 @@
 #include "app/models/acwr_risk.h"
 #include "app/theme/kv/kv_design_enums.h"
 #include "app/theme/kv/kv_fonts.h"
+#include "app/theme/kv/kv_look.h"
 #include "app/theme/kv/kv_theme.h"
 #include "app/theme/kv/kv_tokens.h"
 #include "app/theme/kv/theme_manager.h"
@@ -178,6 +179,32 @@ TEST(ThemeManager, BlendsOverTwoHundredMilliseconds) {
     manager->setSystemBrightness(Brightness::dark);
     manager->animation()->setCurrentTime(200);
     EXPECT_EQ(manager->tokens(), KvTokens::dark());
+}
+
+// The desktop look is one block chosen on the manager: the tree, loose widgets and the windows
+// made later read it, and its colours follow the theme in effect.
+TEST(ThemeManager, TheLookIsChosenOnceForTheTree) {
+    QWidget root;
+    auto* manager = new ThemeManager(&root, ThemeMode::dark);
+    QWidget child(&root);
+    QWidget loose;
+    EXPECT_EQ(KvLook::of(&child).family, KvLook::Family::windows);
+    EXPECT_EQ(KvLook::of(&child).stroke.rgba(), 0xFF3D3D3D);
+    int changes = 0;
+    QObject::connect(manager, &ThemeManager::themeChanged, [&changes] { ++changes; });
+    manager->setLookFamily(KvLook::Family::macOS);
+    manager->setLookFamily(KvLook::Family::macOS);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(KvLook::of(&child).family, KvLook::Family::macOS);
+    EXPECT_EQ(KvLook::of(&child).strokeWidth, 0.5);
+    EXPECT_EQ(KvLook::of(&child).stroke, withOpacity(argb(0xFFFFFFFF), 0.1));
+    EXPECT_EQ(KvLook::of(&loose).family, KvLook::Family::macOS);
+    QWidget other;
+    new ThemeManager(&other, ThemeMode::light);
+    EXPECT_EQ(KvLook::of(&other).family, KvLook::Family::macOS);
+    manager->setMode(ThemeMode::light);
+    manager->animation()->setCurrentTime(ThemeManager::kAnimationMs);
+    EXPECT_EQ(KvLook::of(&child).selection, KvTokens::light().raised2);
 }
 
 // Menus, context menus and file dialogs are windows of their own: they follow the window's theme,

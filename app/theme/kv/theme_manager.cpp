@@ -19,11 +19,16 @@ ThemeManager::ThemeManager(QWidget* root, ThemeMode mode, Brightness systemBrigh
       dark_(KvTheme::dark()), animation_(new QVariantAnimation(this)) {
     target_ = effectiveBrightness();
     current_ = targetTheme();
+    // A new tree takes the application's look.
+    if (const ThemeManager* app = application()) family_ = app->family_;
+    look_ = KvLook::forFamily(family_, current_);
     from_ = *current_.tokens;
     animation_->setDuration(kAnimationMs);
     animation_->setStartValue(0.0);
     animation_->setEndValue(1.0);
     connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { applyProgress(v.toDouble()); });
+    static quint64 made = 0;
+    serial_ = ++made;
     registry().insert(root, this);
     appWide_ = root && root->isWindow() && qobject_cast<QApplication*>(QCoreApplication::instance());
     applyPalette();
@@ -42,6 +47,14 @@ ThemeManager* ThemeManager::of(const QWidget* widget) {
         if (it != r.constEnd()) return it.value();
     }
     return nullptr;
+}
+
+ThemeManager* ThemeManager::application() {
+    const auto& r = registry();
+    ThemeManager* found = nullptr;
+    for (auto it = r.constBegin(); it != r.constEnd(); ++it)
+        if (it.value()->appWide_ && (!found || it.value()->serial_ > found->serial_)) found = it.value();
+    return found;
 }
 
 Brightness ThemeManager::effectiveBrightness() const {
@@ -63,6 +76,14 @@ void ThemeManager::setMode(ThemeMode mode) {
 void ThemeManager::setSystemBrightness(Brightness brightness) {
     system_ = brightness;
     retarget();
+}
+
+void ThemeManager::setLookFamily(KvLook::Family family) {
+    if (family == family_) return;
+    family_ = family;
+    look_ = KvLook::forFamily(family_, current_);
+    repaintTree();
+    emit themeChanged();
 }
 
 void ThemeManager::setTextScaler(TextScaler scaler) {
@@ -92,6 +113,7 @@ void ThemeManager::applyProgress(double t) {
     } else {
         current_ = KvTheme::build(from_.lerp(*target.tokens, t));
     }
+    look_ = KvLook::forFamily(family_, current_);
     applyPalette();
     repaintTree();
     emit themeChanged();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/models/theme_mode.h"
+#include "app/theme/kv/kv_look.h"
 #include "app/theme/kv/kv_theme.h"
 
 #include <QObject>
@@ -20,12 +21,15 @@ class ThemeManager : public QObject {
 public:
     static constexpr int kAnimationMs = 200;
 
-    // Attaches to root (and becomes its child); the light and dark themes are KvTheme's.
+    // Attaches to root (and becomes its child); the light and dark themes are KvTheme's; the look
+    // is the application manager's (the Windows look when there is none).
     explicit ThemeManager(QWidget* root, ThemeMode mode = ThemeMode::system,
                           Brightness systemBrightness = Brightness::light);
     ~ThemeManager() override;
 
     static ThemeManager* of(const QWidget* widget);
+    // The manager over the application's window (the last one made), or null.
+    static ThemeManager* application();
 
     ThemeMode mode() const { return mode_; }
     void setMode(ThemeMode mode);
@@ -39,6 +43,12 @@ public:
     // The theme the manager is heading to.
     const KvThemeData& targetTheme() const;
 
+    // The desktop look in effect, its colours those of the theme in effect.
+    const KvLook& look() const { return look_; }
+    KvLook::Family lookFamily() const { return family_; }
+    // Chooses the desktop look; the tree repaints (pages that build by the look rebuild themselves).
+    void setLookFamily(KvLook::Family family);
+
     // Text scale the components apply on top of their sizes.
     TextScaler textScaler() const { return scaler_; }
     void setTextScaler(TextScaler scaler);
@@ -47,7 +57,7 @@ public:
     bool isAnimating() const;
 
 signals:
-    // After every change of the theme in effect (every animation frame) and of the text scale.
+    // After every change of the theme in effect (every animation frame), of the look and of the text scale.
     void themeChanged();
 
 private:
@@ -61,10 +71,13 @@ private:
     // Made over a window (the program's root, later placed in the host's view): its theme is the
     // application's.
     bool appWide_ = false;
+    quint64 serial_ = 0;
     ThemeMode mode_;
     Brightness system_;
     KvThemeData light_, dark_;
     KvThemeData current_;
+    KvLook::Family family_ = KvLook::Family::windows;
+    KvLook look_;
     KvTokens from_;
     Brightness target_;
     TextScaler scaler_;

@@ -30,6 +30,15 @@ inline void snapshotBothThemes(ThemeManager* manager, QWidget* target, const QSt
     }
 }
 
+// While it lives, the application's look is family: a hidden window's theme manager holds it,
+// and the theme managers made meanwhile (the test's windows) take it.
+struct LookScope {
+    explicit LookScope(KvLook::Family family) : widget(std::make_unique<QWidget>()) {
+        (new ThemeManager(widget.get()))->setLookFamily(family);
+    }
+    std::unique_ptr<QWidget> widget;
+};
+
 // A top-level window with a theme, its background the theme's; show() shows it on the offscreen
 // platform.
 struct ThemedWindow {

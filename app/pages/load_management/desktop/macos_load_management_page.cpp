@@ -20,6 +20,7 @@
 #include "app/providers/load_management/load_management_provider.h"
 #include "app/providers/players_provider.h"
 #include "app/providers/teams/teams_provider.h"
+#include "app/theme/kv/kv_look.h"
 #include "app/theme/kv/kv_theme.h"
 
 #include <QKeyEvent>
@@ -310,8 +311,6 @@ MacOSLoadManagementPage::MacOSLoadManagementPage(ProviderContainer& container, s
 
 MacOSLoadManagementPage::~MacOSLoadManagementPage() = default;
 
-bool MacOSLoadManagementPage::macLook() const { return container_.read(useMacOSStylingProvider); }
-
 void MacOSLoadManagementPage::buildToolbar() {
     dropLayoutItems(toolbar_);
     rangeOptions_.clear();
@@ -347,7 +346,7 @@ void MacOSLoadManagementPage::buildToolbar() {
         riskOptions_ << o;
     }
     gap(8);
-    refreshButton_ = toolbarButton(SquadIcons::refresh, macLook() ? QStringLiteral("Refresh (Cmd+R)") : QStringLiteral("Refresh (Ctrl+R)"), bar);
+    refreshButton_ = toolbarButton(SquadIcons::refresh, KvLook::of(this).commandShortcuts ? QStringLiteral("Refresh (Cmd+R)") : QStringLiteral("Refresh (Ctrl+R)"), bar);
     connect(refreshButton_, &KvButtonBase::tapped, this, [this] { refresh(); });
     toolbar_->addWidget(refreshButton_);
     measureToolbar();
@@ -553,24 +552,24 @@ bool MacOSLoadManagementPage::sidebarShown() const { return !sidebar_->isHidden(
 bool MacOSLoadManagementPage::riskPanelShown() const { return !riskPanel_->isHidden(); }
 
 void MacOSLoadManagementPage::layoutPanels() {
-    const bool mac = macLook();
+    const KvLook::Breakpoints& at = KvLook::of(this).breakpoints;
     // The breakpoints are of the window, not of the page inside the shell.
     const int w = window() ? window()->width() : width();
     const int side = sidebarWidthFor(width());
     sidebar_->setFixedWidth(side);
-    sidebar_->setVisible(w >= (mac ? 900 : 1008));
+    sidebar_->setVisible(w >= at.medium);
     // The risk panel only while the panels keep room for a two-column card grid.
     const int rest = width() - (sidebar_->isHidden() ? 0 : side) - riskPanel_->width();
-    riskPanel_->setVisible(w >= (mac ? 1024 : 1366) && rest >= 480);
+    riskPanel_->setVisible(w >= at.context && rest >= 480);
     fitToolbar();
 }
 
 int MacOSLoadManagementPage::sidebarWidthFor(int pageWidth) const {
-    return std::clamp(pageWidth / 5, 180, macLook() ? 240 : 320);
+    return std::clamp(pageWidth / 5, 180, KvLook::of(this).sidebarMaxWidth);
 }
 
 void MacOSLoadManagementPage::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_R && (e->modifiers() == Qt::MetaModifier || (!macLook() && e->modifiers() == Qt::ControlModifier))) {
+    if (e->key() == Qt::Key_R && (e->modifiers() == Qt::MetaModifier || (!KvLook::of(this).commandShortcuts && e->modifiers() == Qt::ControlModifier))) {
         refresh();
         e->accept();
         return;

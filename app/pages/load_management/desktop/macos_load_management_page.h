@@ -64,7 +64,6 @@ protected:
     void showEvent(QShowEvent*) override;
 
 private:
-    bool macLook() const;
     void buildToolbar();
     void showTeams();
     void showRisk();

@@ -204,8 +204,8 @@ MacOSPlayerPerformancePage::~MacOSPlayerPerformancePage() {
     for (auto& w : watches_) w.close();
 }
 
-bool MacOSPlayerPerformancePage::sidebarShownAt(double w, bool mac) { return w >= (mac ? 900 : 1008); }
-bool MacOSPlayerPerformancePage::quickStatsShownAt(double w, bool mac) { return w >= (mac ? 1024 : 1366); }
+bool MacOSPlayerPerformancePage::sidebarShownAt(double w, const KvLook& look) { return w >= look.breakpoints.medium; }
+bool MacOSPlayerPerformancePage::quickStatsShownAt(double w, const KvLook& look) { return w >= look.breakpoints.context; }
 
 double MacOSPlayerPerformancePage::sidebarUpperBound(double bodyWidth, bool quickStats) {
     return std::clamp(bodyWidth - (quickStats ? kQuickStats : 0) - kHandle - kMainKept, kSidebarMin, kSidebarMax);
@@ -220,10 +220,9 @@ QString MacOSPlayerPerformancePage::_getInitials(const QString& displayName) {
     return QStringLiteral("?");
 }
 
-bool MacOSPlayerPerformancePage::macOS() const { return container_.read(useMacOSStylingProvider); }
 double MacOSPlayerPerformancePage::windowWidth() const { return window() ? window()->width() : width(); }
-bool MacOSPlayerPerformancePage::sidebarShown() const { return sidebarShownAt(windowWidth(), macOS()); }
-bool MacOSPlayerPerformancePage::quickStatsShown() const { return quickStatsShownAt(windowWidth(), macOS()); }
+bool MacOSPlayerPerformancePage::sidebarShown() const { return sidebarShownAt(windowWidth(), KvLook::of(this)); }
+bool MacOSPlayerPerformancePage::quickStatsShown() const { return quickStatsShownAt(windowWidth(), KvLook::of(this)); }
 
 double MacOSPlayerPerformancePage::shownSidebarWidth() const {
     return std::clamp(sidebarWidth_, kSidebarMin, sidebarUpperBound(body_->width(), quickStatsShown()));

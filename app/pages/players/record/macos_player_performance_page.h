@@ -6,6 +6,7 @@
 // with the peer comparison, the last session and the personal bests (from 1366, 1024 macOS).
 
 #include "app/design_system/kv_widget.h"
+#include "app/theme/kv/kv_look.h"
 #include "app/models/player_model.h"
 #include "app/models/player_performance.h"
 #include "app/design_system/kv_navigator.h"
@@ -32,8 +33,8 @@ public:
     Shows shows() const { return shows_; }
 
     // The breakpoints by the window's width and the look.
-    static bool sidebarShownAt(double windowWidth, bool macOS);
-    static bool quickStatsShownAt(double windowWidth, bool macOS);
+    static bool sidebarShownAt(double windowWidth, const KvLook& look);
+    static bool quickStatsShownAt(double windowWidth, const KvLook& look);
     // The sidebar's upper bound for a body width: W - 300 (with the panel) - 8 - 640, within 360..520.
     static double sidebarUpperBound(double bodyWidth, bool quickStats);
     // The avatar's initials; empty parts of the name are skipped.
@@ -76,7 +77,6 @@ private:
     void applyColumns();
     QWidget* buildMessage(const QString& title, const QString& text, char32_t icon, KvColor iconColor, const QString& button, bool retry);
     QWidget* buildColumns(const PlayerModel& player, const PlayerPerformance& performance);
-    bool macOS() const;
     double windowWidth() const;
 
     ProviderContainer& container_;

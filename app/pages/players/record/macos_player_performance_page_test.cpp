@@ -32,8 +32,9 @@ TEST(PerformancePageRules, BreakpointsBoundsAndInitials) {
         {899, true, false, false},   {900, true, true, false},   {1023, true, true, false},  {1024, true, true, true},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(Page::sidebarShownAt(c.width, c.mac), c.sidebar) << c.width;
-        EXPECT_EQ(Page::quickStatsShownAt(c.width, c.mac), c.quick) << c.width;
+        const KvLook look = c.mac ? KvLook::macOS(KvTheme::dark()) : KvLook::windows(KvTheme::dark());
+        EXPECT_EQ(Page::sidebarShownAt(c.width, look), c.sidebar) << c.width;
+        EXPECT_EQ(Page::quickStatsShownAt(c.width, look), c.quick) << c.width;
     }
     EXPECT_EQ(Page::sidebarUpperBound(1366, true), 418);
     EXPECT_EQ(Page::sidebarUpperBound(1100, false), 452);

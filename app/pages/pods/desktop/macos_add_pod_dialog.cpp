@@ -48,7 +48,6 @@ QColor MacOSAddPodDialog::statusColor(const QString& status) {
 MacOSAddPodDialog::MacOSAddPodDialog(ProviderContainer& container, QWidget* messageContext, QWidget* parent)
     : KvWidget(parent), container_(container), messageContext_(messageContext) {
     setObjectName(QStringLiteral("MacOSAddPodDialog"));
-    const bool macOS = container_.read(useMacOSStylingProvider);
     nameText_ = new TextController(QString(), this);
     serialText_ = new TextController(QString(), this);
     firmwareText_ = new TextController(QString(), this);
@@ -62,12 +61,12 @@ MacOSAddPodDialog::MacOSAddPodDialog(ProviderContainer& container, QWidget* mess
     hh->setSpacing(12);
     auto* iconBox = new PodTintBox(KvColor::accent, 0.15, 0, 8, header);
     iconBox->setFixedSize(36, 36);
-    (new QHBoxLayout(iconBox))->addWidget(new PodIconView(macOS ? podIcons::signal() : podIcons::sensors(), 18, KvColor::accent, iconBox), 0,
+    (new QHBoxLayout(iconBox))->addWidget(new PodIconView(KvLook::of(this).isMacOS() ? podIcons::signal() : podIcons::sensors(), 18, KvColor::accent, iconBox), 0,
                                           Qt::AlignCenter);
     iconBox->layout()->setContentsMargins(0, 0, 0, 0);
     hh->addWidget(iconBox);
     hh->addWidget(new KvLabel(QStringLiteral("Add New Pod"), KvTheme::sansStyle({.fontSize = 17, .fontWeight = 600}), KvColor::ink, header), 1);
-    auto* close = new KvIconButton(DesktopIcons::close(macOS), QStringLiteral("Close"), 18, KvColor::inkMuted, header);
+    auto* close = new KvIconButton(DesktopIcons::close(), QStringLiteral("Close"), 18, KvColor::inkMuted, header);
     close->setObjectName(QStringLiteral("addPodClose"));
     connect(close, &KvIconButton::tapped, this, [this] { closeRouteOf(this); });
     hh->addWidget(close);
@@ -127,7 +126,7 @@ MacOSAddPodDialog::MacOSAddPodDialog(ProviderContainer& container, QWidget* mess
     auto* ih = new QHBoxLayout(info);
     ih->setContentsMargins(12, 10, 12, 10);
     ih->setSpacing(10);
-    ih->addWidget(new PodIconView(DesktopIcons::info(macOS), 16, KvColor::accent, info), 0, Qt::AlignTop);
+    ih->addWidget(new PodIconView(DesktopIcons::info(), 16, KvColor::accent, info), 0, Qt::AlignTop);
     auto* infoText = KvLabel::wrapping(QStringLiteral("Pods can be assigned to players during sessions. Battery and connection status will be "
                                                       "tracked automatically."),
                                        KvTheme::sansStyle({.fontSize = 12, .height = 1.4}), KvColor::inkMuted, info);
@@ -146,7 +145,7 @@ MacOSAddPodDialog::MacOSAddPodDialog(ProviderContainer& container, QWidget* mess
     cancel->setObjectName(QStringLiteral("addPodCancel"));
     connect(cancel, &KvButton::tapped, this, [this] { closeRouteOf(this); });
     fh->addWidget(cancel);
-    add_ = KvButton::primary(QStringLiteral("Add Pod"), DesktopIcons::add(macOS), false, footer);
+    add_ = KvButton::primary(QStringLiteral("Add Pod"), DesktopIcons::add(), false, footer);
     add_->setObjectName(QStringLiteral("addPodSubmit"));
     connect(add_, &KvButton::tapped, this, [this] { spawn(submit(), "MacOSAddPodDialog.submit"); });
     fh->addWidget(add_);

@@ -70,13 +70,13 @@ QString podCountText(const std::vector<PodModel>& pods) {
 }
 
 MacOSLinkedPodsPage::MacOSLinkedPodsPage(ProviderContainer& container, KvNavigator& navigation, QWidget* parent)
-    : KvWidget(parent), container_(container), navigation_(navigation), macOS_(container.read(useMacOSStylingProvider)) {
+    : KvWidget(parent), container_(container), navigation_(navigation) {
     setObjectName(QStringLiteral("MacOSLinkedPodsPage"));
     setFocusPolicy(Qt::StrongFocus);
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
-    toolbar_ = new MacOSPodsToolbar(filter_, sortKey_, macOS_, this);
+    toolbar_ = new MacOSPodsToolbar(filter_, sortKey_, this);
     connect(toolbar_, &MacOSPodsToolbar::searchChanged, this, &MacOSLinkedPodsPage::setSearchText);
     connect(toolbar_, &MacOSPodsToolbar::statusChosen, this, &MacOSLinkedPodsPage::setStatusFilter);
     connect(toolbar_, &MacOSPodsToolbar::sortKeyChosen, this, &MacOSLinkedPodsPage::setSortKey);
@@ -96,14 +96,14 @@ MacOSLinkedPodsPage::MacOSLinkedPodsPage(ProviderContainer& container, KvNavigat
     auto* ev = new QVBoxLayout(error_);
     ev->setSpacing(10);
     ev->addStretch(1);
-    ev->addWidget(new PodIconView(DesktopIcons::warning(macOS_), 64, KvColor::red, error_), 0, Qt::AlignHCenter);
+    ev->addWidget(new PodIconView(DesktopIcons::warning(), 64, KvColor::red, error_), 0, Qt::AlignHCenter);
     auto* et = new KvLabel(QStringLiteral("Unable to load pods"), KvTheme::sansStyle({.fontSize = 18, .fontWeight = 600}), KvColor::ink, error_);
     et->setObjectName(QStringLiteral("podsErrorTitle"));
     ev->addWidget(et, 0, Qt::AlignHCenter);
     auto* em = new KvLabel(QStringLiteral("Please try again"), KvTheme::sansStyle({.fontSize = 13}), KvColor::inkMuted, error_);
     em->setReadableOn(KvColor::background);
     ev->addWidget(em, 0, Qt::AlignHCenter);
-    auto* retry = KvButton::primary(QStringLiteral("Retry"), DesktopIcons::refresh(macOS_), false, error_);
+    auto* retry = KvButton::primary(QStringLiteral("Retry"), DesktopIcons::refresh(), false, error_);
     retry->setObjectName(QStringLiteral("podsRetry"));
     connect(retry, &KvButton::tapped, this, [this] {
         spawn(container_.notifier(podProvider).reloadData(), "MacOSLinkedPodsPage.retry");
@@ -117,7 +117,7 @@ MacOSLinkedPodsPage::MacOSLinkedPodsPage(ProviderContainer& container, KvNavigat
     eh->setContentsMargins(24, 24, 24, 24);
     body_->addWidget(emptyHost_);
 
-    table_ = new MacOSPodsTable(macOS_, body_);
+    table_ = new MacOSPodsTable(body_);
     connect(table_, &MacOSPodsTable::tapped, this, [this](const PodModel& p) {
         if (p.id) navigation_.push(podPaths::data(*p.id));
     });
@@ -196,7 +196,7 @@ void MacOSLinkedPodsPage::rebuild() {
         if (filter_ == QLatin1String("active")) {
             title = QStringLiteral("No Active Pods");
             message = QStringLiteral("All your pods are currently inactive or disconnected.");
-            icon = DesktopIcons::wifi(macOS_);
+            icon = DesktopIcons::wifi();
         } else if (filter_ == QLatin1String("inactive")) {
             title = QStringLiteral("No Inactive Pods");
             message = QStringLiteral("All your pods are currently active and connected.");
@@ -213,7 +213,7 @@ void MacOSLinkedPodsPage::rebuild() {
                 if (QWidget* w = item->widget()) w->deleteLater();
                 delete item;
             }
-            auto* pair = KvButton::primary(QStringLiteral("Pair Pod"), DesktopIcons::add(macOS_));
+            auto* pair = KvButton::primary(QStringLiteral("Pair Pod"), DesktopIcons::add());
             pair->setObjectName(QStringLiteral("emptyPairPod"));
             connect(pair, &KvButton::tapped, this, [this] { openPairing(); });
             auto* empty = new EmptyState(message, EmptyState::Options{.icon = icon, .title = title, .action = pair}, emptyHost_);
@@ -243,12 +243,12 @@ QCoro::Task<void> MacOSLinkedPodsPage::showContextMenu(PodModel pod, QPoint glob
         a->setData(QString::fromLatin1(value));
         return a;
     };
-    add(QStringLiteral("View Data"), "viewData", DesktopIcons::chart(macOS_), t.ink);
-    add(QStringLiteral("Pod Details"), "details", DesktopIcons::info(macOS_), t.ink);
+    add(QStringLiteral("View Data"), "viewData", DesktopIcons::chart(), t.ink);
+    add(QStringLiteral("Pod Details"), "details", DesktopIcons::info(), t.ink);
     menu->addSeparator();
-    add(QStringLiteral("Edit Pod"), "edit", DesktopIcons::edit(macOS_), t.ink);
+    add(QStringLiteral("Edit Pod"), "edit", DesktopIcons::edit(), t.ink);
     menu->addSeparator();
-    add(QStringLiteral("Unlink Pod"), "unlink", DesktopIcons::link(macOS_), t.red);
+    add(QStringLiteral("Unlink Pod"), "unlink", DesktopIcons::link(), t.red);
     menu_ = menu;
     QAction* chosen = menu->exec(globalPosition);
     const QString value = chosen ? chosen->data().toString() : QString();

@@ -72,7 +72,6 @@ private:
 
     ProviderContainer& container_;
     KvNavigator& navigation_;
-    bool macOS_;
     QString search_;
     QString filter_ = QStringLiteral("all");
     QString sortKey_ = QStringLiteral("name");

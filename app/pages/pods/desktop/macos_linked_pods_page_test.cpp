@@ -102,8 +102,9 @@ TEST(LinkedPodsList, ColumnsByWindowWidth) {
     } cases[] = {{false, 1000, false, false}, {false, 1200, false, true}, {false, 1366, true, true},
                  {true, 899, false, false},   {true, 900, false, true},   {true, 1439, false, true}, {true, 1440, true, true}};
     for (const auto& cs : cases) {
-        EXPECT_EQ(MacOSPodsTable::showsSerial(cs.macOS, cs.width), cs.serial) << cs.macOS << " " << cs.width;
-        EXPECT_EQ(MacOSPodsTable::showsLastSynced(cs.macOS, cs.width), cs.synced) << cs.macOS << " " << cs.width;
+        const KvLook look = cs.macOS ? KvLook::macOS(KvTheme::dark()) : KvLook::windows(KvTheme::dark());
+        EXPECT_EQ(MacOSPodsTable::showsSerial(look, cs.width), cs.serial) << cs.macOS << " " << cs.width;
+        EXPECT_EQ(MacOSPodsTable::showsLastSynced(look, cs.width), cs.synced) << cs.macOS << " " << cs.width;
     }
 }
 
@@ -251,7 +252,7 @@ TEST_F(LinkedPodsPageTest, RowsMenuKeysAndUnlink) {
 }
 
 TEST_F(LinkedPodsPageTest, MacOSLookColumnsAndTheErrorView) {
-    c->overrideWith(useMacOSStylingProvider, Provider<bool>([](Ref&) { return true; }));
+    const test::LookScope mac(KvLook::Family::macOS);
     seedPods();
     MacOSLinkedPodsPage* page = openList(1400, 900);
     EXPECT_EQ(page->table()->visibleColumns(), (QStringList{"NAME", "STATUS", "BATTERY", "LAST SYNCED"}));

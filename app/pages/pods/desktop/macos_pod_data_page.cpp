@@ -8,6 +8,7 @@
 #include "app/components/kv_search_input.h"
 #include "app/config/route_paths.h"
 #include "app/design_system/desktop_icons.h"
+#include "app/design_system/desktop_styling.h"
 #include "app/design_system/kv_scroll_area.h"
 #include "app/design_system/kv_spinner.h"
 #include "app/pages/pods/desktop/components/pod_look_parts.h"
@@ -69,8 +70,8 @@ std::optional<PodRecording> selected(const std::vector<PodRecording>& recordings
     return recordings.front();
 }
 
-bool showsList(bool macOS, int windowWidth) { return windowWidth >= (macOS ? 1024 : 640); }
-bool showsDetails(bool macOS, int windowWidth) { return windowWidth >= (macOS ? 1440 : 1366); }
+bool showsList(const KvLook& look, int windowWidth) { return windowWidth >= look.breakpoints.narrow; }
+bool showsDetails(const KvLook& look, int windowWidth) { return windowWidth >= look.breakpoints.wide; }
 
 } // namespace podData
 
@@ -112,14 +113,14 @@ QVariant PodRecordingsModel::data(const QModelIndex& index, int role) const {
 
 namespace {
 
-TextStyle dataText(bool macOS, double size = 0, int weight = 400) {
-    return KvTheme::sansStyle({.fontSize = size > 0 ? size : (macOS ? 13.0 : 14.0), .fontWeight = double(weight)});
+TextStyle dataText(const KvLook& look, double size = 0, int weight = 400) {
+    return KvTheme::sansStyle({.fontSize = size > 0 ? size : look.controlText, .fontWeight = double(weight)});
 }
 
 // One recording of the list: icon box, session name, start and player, distance.
 class PodRecordingDelegate : public QStyledItemDelegate {
 public:
-    PodRecordingDelegate(QWidget* owner, bool macOS) : QStyledItemDelegate(owner), owner_(owner), macOS_(macOS) {}
+    explicit PodRecordingDelegate(QWidget* owner) : QStyledItemDelegate(owner), owner_(owner) {}
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return QSize(280, 54); }
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         const auto* model = static_cast<const PodRecordingsModel*>(index.model());
@@ -141,12 +142,12 @@ public:
         p->setPen(Qt::NoPen);
         p->setBrush(iconFill);
         p->drawRoundedRect(icon, 6, 6);
-        paintKvIcon(*p, icon, DesktopIcons::document(macOS_), 16, selected ? t.accent : t.inkMuted);
+        paintKvIcon(*p, icon, DesktopIcons::document(), 16, selected ? t.accent : t.inkMuted);
         const QString distance = podData::distanceText(model->unit(), r.distanceM);
-        const QFont small = dataText(macOS_, 11).font();
+        const QFont small = dataText(KvLook::of(owner_), 11).font();
         const double dw = QFontMetrics(small).horizontalAdvance(distance) + 6;
         const QRectF textBox(icon.right() + 10, box.top() + 6, box.right() - icon.right() - 20 - dw, 20);
-        const QFont name = dataText(macOS_, 0, selected ? 600 : 400).font();
+        const QFont name = dataText(KvLook::of(owner_), 0, selected ? 600 : 400).font();
         p->setFont(name);
         p->setPen(t.ink);
         p->drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter, QFontMetrics(name).elidedText(r.title(), Qt::ElideRight, int(textBox.width())));
@@ -162,7 +163,6 @@ public:
 
 private:
     QWidget* owner_;
-    bool macOS_;
 };
 
 void clearLayoutOf(QWidget* host) {
@@ -174,12 +174,12 @@ void clearLayoutOf(QWidget* host) {
 }
 
 // The centred error of the page: warning icon, title, the text and "Retry".
-QWidget* dataErrorPanel(bool macOS, KvLabel** message, std::function<void()> retry) {
+QWidget* dataErrorPanel(KvLabel** message, std::function<void()> retry) {
     auto* w = new QWidget();
     auto* v = new QVBoxLayout(w);
     v->setSpacing(10);
     v->addStretch(1);
-    v->addWidget(new PodIconView(DesktopIcons::warning(macOS), 64, KvColor::amber, w), 0, Qt::AlignHCenter);
+    v->addWidget(new PodIconView(DesktopIcons::warning(), 64, KvColor::amber, w), 0, Qt::AlignHCenter);
     v->addWidget(new KvLabel(QStringLiteral("Error Loading Data"), KvTheme::sansStyle({.fontSize = 17, .fontWeight = 600}), KvColor::ink, w), 0,
                  Qt::AlignHCenter);
     *message = KvLabel::wrapping(QString(), KvTheme::sansStyle({.fontSize = 12}), KvColor::inkMuted, w);
@@ -188,7 +188,7 @@ QWidget* dataErrorPanel(bool macOS, KvLabel** message, std::function<void()> ret
     (*message)->setMaximumWidth(520);
     (*message)->setReadableOn(KvColor::background);
     v->addWidget(*message, 0, Qt::AlignHCenter);
-    auto* button = KvButton::primary(QStringLiteral("Retry"), DesktopIcons::refresh(macOS), false, w);
+    auto* button = KvButton::primary(QStringLiteral("Retry"), DesktopIcons::refresh(), false, w);
     button->setObjectName(QStringLiteral("dataRetry"));
     QObject::connect(button, &KvButton::tapped, w, std::move(retry));
     v->addWidget(button, 0, Qt::AlignHCenter);
@@ -199,8 +199,7 @@ QWidget* dataErrorPanel(bool macOS, KvLabel** message, std::function<void()> ret
 } // namespace
 
 MacOSPodDataPage::MacOSPodDataPage(ProviderContainer& container, QString id, KvNavigator& navigation, QWidget* parent)
-    : KvWidget(parent), container_(container), podId_(podDetailsId(id)), navigation_(navigation),
-      macOS_(container.read(useMacOSStylingProvider)) {
+    : KvWidget(parent), container_(container), podId_(podDetailsId(id)), navigation_(navigation) {
     setObjectName(QStringLiteral("MacOSPodDataPage"));
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
@@ -214,11 +213,11 @@ MacOSPodDataPage::MacOSPodDataPage(ProviderContainer& container, QString id, KvN
     auto* bc = new QHBoxLayout(backContent);
     bc->setContentsMargins(0, 4, 0, 4);
     bc->setSpacing(4);
-    bc->addWidget(new PodIconView(DesktopIcons::chevronLeft(macOS_), 16, KvColor::accent, backContent));
-    auto* backLabel = new KvLabel(QStringLiteral("Pods"), dataText(macOS_, 0, 500), KvColor::accent, backContent);
+    bc->addWidget(new PodIconView(DesktopIcons::chevronLeft(), 16, KvColor::accent, backContent));
+    auto* backLabel = new KvLabel(QStringLiteral("Pods"), dataText(KvLook::of(this), 0, 500), KvColor::accent, backContent);
     backLabel->setReadableOn(KvColor::surface);
     bc->addWidget(backLabel);
-    QWidget* back = podLookHoverItem(macOS_, backContent, false, [this] {
+    QWidget* back = podLookHoverItem(backContent, false, [this] {
         navigation_.go(podPaths::linkedPods());
     });
     back->setObjectName(QStringLiteral("pageBack"));
@@ -235,7 +234,7 @@ MacOSPodDataPage::MacOSPodDataPage(ProviderContainer& container, QString id, KvN
     loading_ = new QWidget(stack_);
     (new QVBoxLayout(loading_))->addWidget(new KvSpinner(32, 3, loading_), 0, Qt::AlignCenter);
     stack_->addWidget(loading_);
-    error_ = dataErrorPanel(macOS_, &errorMessage_, [this] { retry(); });
+    error_ = dataErrorPanel(&errorMessage_, [this] { retry(); });
     stack_->addWidget(error_);
 
     columns_ = new QWidget(stack_);
@@ -256,7 +255,7 @@ MacOSPodDataPage::MacOSPodDataPage(ProviderContainer& container, QString id, KvN
     count_->setObjectName(QStringLiteral("recordingsCount"));
     countRow->addWidget(count_);
     countRow->addStretch(1);
-    sortButton_ = new PodMenuButton(DesktopIcons::sort(macOS_), QString(), macOS_, listContent);
+    sortButton_ = new PodMenuButton(DesktopIcons::sort(), QString(), listContent);
     sortButton_->setObjectName(QStringLiteral("recordingsSort"));
     sortButton_->setDirection(ascending_);
     sortButton_->onArrow = [this] { setSort(sortKey_, !ascending_); };
@@ -274,7 +273,7 @@ MacOSPodDataPage::MacOSPodDataPage(ProviderContainer& container, QString id, KvN
     list_ = new QListView(listStack_);
     list_->setObjectName(QStringLiteral("recordingsList"));
     list_->setModel(model_);
-    list_->setItemDelegate(new PodRecordingDelegate(this, macOS_));
+    list_->setItemDelegate(new PodRecordingDelegate(this));
     list_->setFrameShape(QFrame::NoFrame);
     list_->setSelectionMode(QAbstractItemView::NoSelection);
     list_->setUniformItemSizes(true);
@@ -287,14 +286,14 @@ MacOSPodDataPage::MacOSPodDataPage(ProviderContainer& container, QString id, KvN
     emptyList_ = new QWidget(listStack_);
     auto* ev = new QVBoxLayout(emptyList_);
     ev->addStretch(1);
-    ev->addWidget(new PodIconView(DesktopIcons::document(macOS_), 48, KvColor::inkSubtle, emptyList_), 0, Qt::AlignHCenter);
-    auto* none = new KvLabel(QStringLiteral("No recordings yet"), dataText(macOS_), KvColor::inkMuted, emptyList_);
+    ev->addWidget(new PodIconView(DesktopIcons::document(), 48, KvColor::inkSubtle, emptyList_), 0, Qt::AlignHCenter);
+    auto* none = new KvLabel(QStringLiteral("No recordings yet"), dataText(KvLook::of(this)), KvColor::inkMuted, emptyList_);
     none->setObjectName(QStringLiteral("noRecordings"));
     ev->addWidget(none, 0, Qt::AlignHCenter);
     ev->addStretch(1);
     listStack_->addWidget(emptyList_);
     lv->addWidget(listStack_, 1);
-    listPanel_ = podLookPanel(macOS_, listContent, true, false);
+    listPanel_ = podLookPanel(listContent, true, false);
     listPanel_->setObjectName(QStringLiteral("recordingsListPanel"));
     listPanel_->setFixedWidth(320);
     ch->addWidget(listPanel_);
@@ -306,9 +305,9 @@ MacOSPodDataPage::MacOSPodDataPage(ProviderContainer& container, QString id, KvN
     detailsHost_ = new QWidget();
     new QVBoxLayout(detailsHost_);
     detailsHost_->layout()->setContentsMargins(0, 0, 0, 0);
-    detailsPanel_ = podLookPanel(macOS_, detailsHost_, false, true);
+    detailsPanel_ = podLookPanel(detailsHost_, false, true);
     detailsPanel_->setObjectName(QStringLiteral("recordingDetailsPanel"));
-    detailsPanel_->setFixedWidth(macOS_ ? 280 : 320);
+    detailsPanel_->setFixedWidth(KvLook::of(this).sidePanelSize);
     ch->addWidget(detailsPanel_);
     stack_->addWidget(columns_);
 
@@ -399,8 +398,8 @@ void MacOSPodDataPage::rebuild() {
 
 void MacOSPodDataPage::layoutColumns() {
     const int width = window()->width();
-    listPanel_->setVisible(podData::showsList(macOS_, width));
-    detailsPanel_->setVisible(podData::showsDetails(macOS_, width));
+    listPanel_->setVisible(podData::showsList(KvLook::of(this), width));
+    detailsPanel_->setVisible(podData::showsDetails(KvLook::of(this), width));
 }
 
 void MacOSPodDataPage::fillPreview() {
@@ -411,10 +410,10 @@ void MacOSPodDataPage::fillPreview() {
     v->setSpacing(16);
     if (!selected_) {
         v->addStretch(1);
-        v->addWidget(new PodIconView(DesktopIcons::document(macOS_), 64, KvColor::inkSubtle, content), 0, Qt::AlignHCenter);
+        v->addWidget(new PodIconView(DesktopIcons::document(), 64, KvColor::inkSubtle, content), 0, Qt::AlignHCenter);
         v->addWidget(new KvLabel(QStringLiteral("Select a recording"), KvTheme::sansStyle({.fontSize = 15, .fontWeight = 600}), KvColor::ink, content),
                      0, Qt::AlignHCenter);
-        v->addWidget(new KvLabel(QStringLiteral("Choose a recording from the list"), dataText(macOS_), KvColor::inkMuted, content), 0,
+        v->addWidget(new KvLabel(QStringLiteral("Choose a recording from the list"), dataText(KvLook::of(this)), KvColor::inkMuted, content), 0,
                      Qt::AlignHCenter);
         v->addStretch(1);
         previewHost_->layout()->addWidget(content);
@@ -426,13 +425,13 @@ void MacOSPodDataPage::fillPreview() {
     header->setSpacing(12);
     auto* iconBox = new PodTintBox(KvColor::accent, 0.1, 0, 8, content);
     iconBox->setFixedSize(44, 44);
-    (new QHBoxLayout(iconBox))->addWidget(new PodIconView(DesktopIcons::document(macOS_), 24, KvColor::accent, iconBox), 0, Qt::AlignCenter);
+    (new QHBoxLayout(iconBox))->addWidget(new PodIconView(DesktopIcons::document(), 24, KvColor::accent, iconBox), 0, Qt::AlignCenter);
     header->addWidget(iconBox);
     auto* titles = new QVBoxLayout();
     auto* name = new KvLabel(r.title(), KvTheme::sansStyle({.fontSize = 15, .fontWeight = 600}), KvColor::ink, content);
     name->setObjectName(QStringLiteral("previewTitle"));
     titles->addWidget(name);
-    titles->addWidget(new KvLabel(formatDate(r.start, DateForm::longForm) + QStringLiteral(" \u2022 ") + formatTime(r.start), dataText(macOS_, 12), KvColor::inkMuted, content));
+    titles->addWidget(new KvLabel(formatDate(r.start, DateForm::longForm) + QStringLiteral(" \u2022 ") + formatTime(r.start), dataText(KvLook::of(this), 12), KvColor::inkMuted, content));
     header->addLayout(titles, 1);
     v->addLayout(header);
     auto* cards = new QHBoxLayout();
@@ -453,9 +452,9 @@ void MacOSPodDataPage::fillPreview() {
         bv->addWidget(val);
         cards->addWidget(box, 1);
     };
-    card(QStringLiteral("Duration"), DesktopIcons::clock(macOS_), podData::durationText(r.duration));
-    card(QStringLiteral("Distance"), DesktopIcons::chart(macOS_), podData::distanceText(unit_, r.distanceM));
-    card(QStringLiteral("Player"), DesktopIcons::document(macOS_), r.playerName.value_or(QStringLiteral("\u2014")));
+    card(QStringLiteral("Duration"), DesktopIcons::clock(), podData::durationText(r.duration));
+    card(QStringLiteral("Distance"), DesktopIcons::chart(), podData::distanceText(unit_, r.distanceM));
+    card(QStringLiteral("Player"), DesktopIcons::document(), r.playerName.value_or(QStringLiteral("\u2014")));
     v->addLayout(cards);
     v->addStretch(1);
     previewHost_->layout()->addWidget(new KvScrollArea(content, Qt::Vertical));
@@ -470,26 +469,26 @@ void MacOSPodDataPage::fillDetails() {
     v->setSpacing(8);
     if (!selected_) {
         v->addStretch(1);
-        v->addWidget(new KvLabel(QStringLiteral("No recording selected"), dataText(macOS_), KvColor::inkMuted, content), 0, Qt::AlignHCenter);
+        v->addWidget(new KvLabel(QStringLiteral("No recording selected"), dataText(KvLook::of(this)), KvColor::inkMuted, content), 0, Qt::AlignHCenter);
         v->addStretch(1);
         detailsHost_->layout()->addWidget(content);
         details_ = content;
         return;
     }
     const PodRecording& r = *selected_;
-    v->addWidget(podLookSectionHeader(macOS_, QStringLiteral("Actions")));
-    auto* open = KvButton::primary(QStringLiteral("Open Session"), DesktopIcons::document(macOS_), false, content);
+    v->addWidget(podLookSectionHeader(QStringLiteral("Actions")));
+    auto* open = KvButton::primary(QStringLiteral("Open Session"), DesktopIcons::document(), false, content);
     open->setObjectName(QStringLiteral("openSession"));
     open->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(open, &KvButton::tapped, this, [this] { openSession(); });
     v->addWidget(open);
     v->addWidget(new KvDivider(content));
-    v->addWidget(podLookSectionHeader(macOS_, QStringLiteral("Recording")));
+    v->addWidget(podLookSectionHeader(QStringLiteral("Recording")));
     const auto row = [&](const QString& label, const QString& value) {
         auto* h = new QHBoxLayout();
-        h->addWidget(new KvLabel(label, dataText(macOS_, 12), KvColor::inkMuted, content));
+        h->addWidget(new KvLabel(label, dataText(KvLook::of(this), 12), KvColor::inkMuted, content));
         h->addStretch(1);
-        auto* val = new KvLabel(value, dataText(macOS_, 12, 500), KvColor::ink, content);
+        auto* val = new KvLabel(value, dataText(KvLook::of(this), 12, 500), KvColor::ink, content);
         val->setObjectName(QStringLiteral("detail:") + label);
         h->addWidget(val);
         v->addLayout(h);
@@ -597,7 +596,9 @@ void PodDataPage::rebuild() {
         texts->addWidget(new KvLabel(subtitle, KvTheme::sansStyle({.fontSize = 12}), KvColor::inkMuted, card));
         ch->addLayout(texts, 1);
         ch->addWidget(new PodIconView(DesktopIcons::chevronRight(), 16, KvColor::inkMuted, card));
-        QWidget* item = podLookHoverItem(false, card, false, [this, i] { openRecording(int(i)); }, 8);
+        // The recording cards keep the Windows row in both looks.
+        auto* item = new WindowsHoverItem(card, false, 8);
+        connect(item, &WindowsHoverItem::tapped, this, [this, i] { openRecording(int(i)); });
         item->setObjectName(QStringLiteral("recordingCard"));
         lv->addWidget(item);
         shown_ << r.title() << subtitle;

@@ -4,6 +4,7 @@
 
 #include "app/design_system/kv_navigator.h"
 #include "app/design_system/kv_widget.h"
+#include "app/theme/kv/kv_look.h"
 #include "app/models/display_units.h"
 #include "app/models/pod_model.h"
 #include "app/pages/pods/components/pod_display.h"
@@ -35,8 +36,8 @@ std::vector<PodRecording> visible(const std::vector<PodRecording>& recordings, c
 // The picked recording, else the first of the list; none for an empty list.
 std::optional<PodRecording> selected(const std::vector<PodRecording>& recordings, const std::optional<QString>& pickedId);
 // The columns a window width shows in a look.
-bool showsList(bool macOS, int windowWidth);
-bool showsDetails(bool macOS, int windowWidth);
+bool showsList(const KvLook& look, int windowWidth);
+bool showsDetails(const KvLook& look, int windowWidth);
 } // namespace podData
 
 class PodRecordingsModel : public QAbstractListModel {
@@ -104,7 +105,6 @@ private:
     ProviderContainer& container_;
     QString podId_;
     KvNavigator& navigation_;
-    bool macOS_;
     std::optional<QString> picked_;
     QString search_;
     QString sortKey_ = QStringLiteral("date");

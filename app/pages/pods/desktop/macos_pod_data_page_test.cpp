@@ -107,8 +107,9 @@ TEST(PodRecordingRules, ColumnsByWidth) {
     } cases[] = {{false, 600, false, false}, {false, 640, true, false},  {false, 1000, true, false}, {false, 1366, true, true},
                  {true, 1023, false, false}, {true, 1024, true, false}, {true, 1439, true, false},  {true, 1440, true, true}};
     for (const auto& cs : cases) {
-        EXPECT_EQ(podData::showsList(cs.macOS, cs.width), cs.list) << cs.macOS << " " << cs.width;
-        EXPECT_EQ(podData::showsDetails(cs.macOS, cs.width), cs.details) << cs.macOS << " " << cs.width;
+        const KvLook look = cs.macOS ? KvLook::macOS(KvTheme::dark()) : KvLook::windows(KvTheme::dark());
+        EXPECT_EQ(podData::showsList(look, cs.width), cs.list) << cs.macOS << " " << cs.width;
+        EXPECT_EQ(podData::showsDetails(look, cs.width), cs.details) << cs.macOS << " " << cs.width;
     }
 }
 

@@ -93,8 +93,7 @@ QString podDetailsDate(const std::optional<QString>& text) {
 }
 
 MacOSPodDetailsPage::MacOSPodDetailsPage(ProviderContainer& container, QString podId, KvNavigator& navigation, QWidget* parent)
-    : KvWidget(parent), container_(container), id_(podDetailsId(podId)), navigation_(navigation),
-      macOS_(container.read(useMacOSStylingProvider)) {
+    : KvWidget(parent), container_(container), id_(podDetailsId(podId)), navigation_(navigation) {
     setObjectName(QStringLiteral("MacOSPodDetailsPage"));
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
@@ -109,14 +108,14 @@ MacOSPodDetailsPage::MacOSPodDetailsPage(ProviderContainer& container, QString p
     auto* ev = new QVBoxLayout(errorView_);
     ev->addWidget(backItem(errorView_), 0, Qt::AlignLeft);
     ev->addStretch(1);
-    ev->addWidget(new PodIconView(DesktopIcons::warning(macOS_), 64, KvColor::amber, errorView_), 0, Qt::AlignHCenter);
+    ev->addWidget(new PodIconView(DesktopIcons::warning(), 64, KvColor::amber, errorView_), 0, Qt::AlignHCenter);
     ev->addWidget(detailsLabel(QStringLiteral("Error Loading Pod"), 18, 600, KvColor::ink, errorView_), 0, Qt::AlignHCenter);
     errorText_ = KvLabel::wrapping(QString(), KvTheme::sansStyle({.fontSize = 12}), KvColor::inkMuted, errorView_);
     errorText_->setObjectName(QStringLiteral("podErrorText"));
     errorText_->setReadableOn(KvColor::background);
     errorText_->setAlignment(Qt::AlignCenter);
     ev->addWidget(errorText_);
-    auto* retry = KvButton::primary(QStringLiteral("Retry"), DesktopIcons::refresh(macOS_), false, errorView_);
+    auto* retry = KvButton::primary(QStringLiteral("Retry"), DesktopIcons::refresh(), false, errorView_);
     connect(retry, &KvButton::tapped, this, [this] { spawn(container_.notifier(podProvider).reloadData(), "MacOSPodDetailsPage.retry"); });
     ev->addWidget(retry, 0, Qt::AlignHCenter);
     ev->addStretch(1);
@@ -136,8 +135,8 @@ QWidget* MacOSPodDetailsPage::backItem(QWidget* parent) {
     auto* bc = new QHBoxLayout(backContent);
     bc->setContentsMargins(0, 0, 0, 0);
     bc->setSpacing(4);
-    bc->addWidget(new PodIconView(DesktopIcons::chevronLeft(macOS_), 16, KvColor::accent, backContent));
-    bc->addWidget(detailsLabel(QStringLiteral("Pods"), macOS_ ? 13 : 14, 500, KvColor::accent, backContent, KvColor::surface));
+    bc->addWidget(new PodIconView(DesktopIcons::chevronLeft(), 16, KvColor::accent, backContent));
+    bc->addWidget(detailsLabel(QStringLiteral("Pods"), KvLook::of(this).controlText, 500, KvColor::accent, backContent, KvColor::surface));
     auto* back = new PodActionRow(backContent, [this] {
         navigation_.go(podPaths::linkedPods());
     }, parent);
@@ -188,7 +187,7 @@ void MacOSPodDetailsPage::rebuild() {
     v->setSpacing(0);
     // Toolbar.
     auto* bar = new PodTintBox(KvColor::surface, 1.0, 0, 0, page);
-    bar->setFixedHeight(macOS_ ? 52 : 48);
+    bar->setFixedHeight(KvLook::of(this).toolbarHeight);
     auto* bh = new QHBoxLayout(bar);
     bh->setContentsMargins(12, 0, 16, 0);
     bh->setSpacing(0);
@@ -213,9 +212,9 @@ void MacOSPodDetailsPage::rebuild() {
     });
     bh->addWidget(tabs);
     bh->addSpacing(12);
-    auto* sync = KvButton::primary(QStringLiteral("Sync"), DesktopIcons::refresh(macOS_), false, bar);
+    auto* sync = KvButton::primary(QStringLiteral("Sync"), DesktopIcons::refresh(), false, bar);
     sync->setObjectName(QStringLiteral("podSync"));
-    sync->setMinimumHeight(macOS_ ? 28 : 32);
+    sync->setMinimumHeight(KvLook::of(this).controlHeight);
     sync->setActive(false);
     sync->setToolTip(QString::fromLatin1(kDetailsNotYet));
     bh->addWidget(sync);
@@ -248,7 +247,7 @@ QWidget* MacOSPodDetailsPage::buildInfoPanel() {
     v->setSpacing(10);
     auto* tile = new PodTintBox(KvColor::accent, 0.10, 0, 16, panel);
     tile->setFixedSize(80, 80);
-    (new QHBoxLayout(tile))->addWidget(new PodIconView(DesktopIcons::wifi(macOS_), 40, KvColor::accent, tile), 0, Qt::AlignCenter);
+    (new QHBoxLayout(tile))->addWidget(new PodIconView(DesktopIcons::wifi(), 40, KvColor::accent, tile), 0, Qt::AlignCenter);
     v->addWidget(tile, 0, Qt::AlignHCenter);
     auto* name = detailsLabel(pod_.name.value_or(QStringLiteral("Unknown Pod")), 15, 600, KvColor::ink, panel, KvColor::surface);
     name->setAlignment(Qt::AlignCenter);
@@ -265,9 +264,9 @@ QWidget* MacOSPodDetailsPage::buildInfoPanel() {
         auto* h = new QHBoxLayout();
         h->setSpacing(8);
         if (icon) h->addWidget(new PodIconView(*icon, 16, color.value_or(KvColor::ink), panel));
-        h->addWidget(detailsLabel(label, macOS_ ? 13 : 14, 400, KvColor::inkMuted, panel, KvColor::surface));
+        h->addWidget(detailsLabel(label, KvLook::of(this).controlText, 400, KvColor::inkMuted, panel, KvColor::surface));
         h->addStretch(1);
-        auto* val = detailsLabel(value, macOS_ ? 13 : 14, 500, KvColor::ink, panel, KvColor::surface);
+        auto* val = detailsLabel(value, KvLook::of(this).controlText, 500, KvColor::ink, panel, KvColor::surface);
         val->setObjectName(QStringLiteral("info:") + label);
         if (color) val->setColorRole(*color);
         h->addWidget(val);
@@ -277,19 +276,19 @@ QWidget* MacOSPodDetailsPage::buildInfoPanel() {
     v->addWidget(detailsSectionHeader(QStringLiteral("Status"), panel, KvColor::surface));
     const bool connected = pod_.connectionStatus() == PodConnectionStatus::connected;
     infoRow(QStringLiteral("Connection"), pod_.connectionStatusText(), podRoles::of(pod_.connectionStatusColor()),
-            connected ? DesktopIcons::wifi(macOS_) : podIcons::wifiOff());
+            connected ? DesktopIcons::wifi() : podIcons::wifiOff());
     infoRow(QStringLiteral("Battery"), pod_.batteryLevelText(), podRoles::battery(pod_.batteryPercentage),
             detailsBatteryIcon(pod_.batteryPercentage));
     const bool healthy = pod_.isHealthy();
     infoRow(QStringLiteral("Health"), healthy ? QStringLiteral("Healthy") : QStringLiteral("Needs Attention"),
-            healthy ? KvColor::green : KvColor::amber, healthy ? DesktopIcons::checkCircle(macOS_) : DesktopIcons::warning(macOS_));
+            healthy ? KvColor::green : KvColor::amber, healthy ? DesktopIcons::checkCircle() : DesktopIcons::warning());
     divider();
     v->addWidget(detailsSectionHeader(QStringLiteral("Information"), panel, KvColor::surface));
     infoRow(QStringLiteral("Last Synced"), podDetailsDate(pod_.lastSynced), std::nullopt, std::nullopt);
     infoRow(QStringLiteral("Linked"), pod_.linked ? QStringLiteral("Yes") : QStringLiteral("No"), std::nullopt, std::nullopt);
     infoRow(QStringLiteral("Status"), pod_.status.value_or(QStringLiteral("Unknown")), std::nullopt, std::nullopt);
     v->addStretch(1);
-    auto* unlink = new KvButton(QStringLiteral("Unlink Pod"), KvButtonVariant::danger, DesktopIcons::link(macOS_), panel);
+    auto* unlink = new KvButton(QStringLiteral("Unlink Pod"), KvButtonVariant::danger, DesktopIcons::link(), panel);
     connect(unlink, &KvButton::tapped, this, [this] { spawn(showUnlinkDialog(), "MacOSPodDetailsPage.unlink"); });
     unlink->setObjectName(QStringLiteral("podUnlink"));
     unlink->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -300,7 +299,7 @@ QWidget* MacOSPodDetailsPage::buildInfoPanel() {
 QWidget* MacOSPodDetailsPage::buildActionsPanel() {
     auto* panel = new PodTintBox(KvColor::surface, 1.0, 0, 0);
     panel->setObjectName(QStringLiteral("podActionsPanel"));
-    panel->setFixedWidth(macOS_ ? 280 : 320);
+    panel->setFixedWidth(KvLook::of(this).sidePanelSize);
     auto* v = new QVBoxLayout(panel);
     v->setContentsMargins(16, 20, 16, 20);
     v->setSpacing(6);
@@ -310,8 +309,8 @@ QWidget* MacOSPodDetailsPage::buildActionsPanel() {
         auto* h = new QHBoxLayout(content);
         h->setContentsMargins(0, 0, 0, 0);
         h->addWidget(new PodIconView(icon, 16, run ? KvColor::accent : KvColor::inkSubtle, content));
-        h->addWidget(detailsLabel(label, macOS_ ? 13 : 14, 500, run ? KvColor::ink : KvColor::inkMuted, content, KvColor::surface), 1);
-        h->addWidget(new PodIconView(DesktopIcons::chevronRight(macOS_), 14, KvColor::inkSubtle, content));
+        h->addWidget(detailsLabel(label, KvLook::of(this).controlText, 500, run ? KvColor::ink : KvColor::inkMuted, content, KvColor::surface), 1);
+        h->addWidget(new PodIconView(DesktopIcons::chevronRight(), 14, KvColor::inkSubtle, content));
         auto* row = new PodActionRow(content, std::move(run), panel);
         row->setObjectName(QStringLiteral("action:") + label);
         if (!row->hasAction()) {
@@ -320,11 +319,11 @@ QWidget* MacOSPodDetailsPage::buildActionsPanel() {
         }
         v->addWidget(row);
     };
-    action(QStringLiteral("Sync Now"), DesktopIcons::refresh(macOS_), {});
-    action(QStringLiteral("View Data"), DesktopIcons::document(macOS_), [this] {
+    action(QStringLiteral("Sync Now"), DesktopIcons::refresh(), {});
+    action(QStringLiteral("View Data"), DesktopIcons::document(), [this] {
         if (pod_.id) navigation_.push(podPaths::data(*pod_.id));
     });
-    action(QStringLiteral("Edit Pod"), DesktopIcons::edit(macOS_), [this] { spawn(showRenameDialog(), "MacOSPodDetailsPage.rename"); });
+    action(QStringLiteral("Edit Pod"), DesktopIcons::edit(), [this] { spawn(showRenameDialog(), "MacOSPodDetailsPage.rename"); });
     auto* d = new PodTintBox(KvColor::line, 1.0, 0, 0, panel);
     d->setFixedHeight(1);
     v->addSpacing(8);
@@ -335,7 +334,7 @@ QWidget* MacOSPodDetailsPage::buildActionsPanel() {
     auto* bv = new QVBoxLayout(box);
     bv->setContentsMargins(12, 10, 12, 10);
     auto* top = new QHBoxLayout();
-    top->addWidget(new PodIconView(DesktopIcons::wifi(macOS_), 16, KvColor::green, box));
+    top->addWidget(new PodIconView(DesktopIcons::wifi(), 16, KvColor::green, box));
     top->addWidget(detailsLabel(QStringLiteral("Signal Strength"), 11, 400, KvColor::inkMuted, box, KvColor::raised), 1);
     bv->addLayout(top);
     // No signal reading of this pod exists: the bar stays empty and the figure is a dash.
@@ -357,7 +356,7 @@ QWidget* MacOSPodDetailsPage::buildTab() {
     v->setSpacing(12);
     if (tab_ == QLatin1String("history")) {
         v->addStretch(1);
-        v->addWidget(new PodIconView(DesktopIcons::clock(macOS_), 64, KvColor::inkSubtle, host), 0, Qt::AlignHCenter);
+        v->addWidget(new PodIconView(DesktopIcons::clock(), 64, KvColor::inkSubtle, host), 0, Qt::AlignHCenter);
         v->addWidget(detailsLabel(QStringLiteral("Sync History"), 15, 600, KvColor::ink, host), 0, Qt::AlignHCenter);
         v->addWidget(detailsLabel(QStringLiteral("View all data syncs from this pod"), 13, 400, KvColor::inkMuted, host), 0, Qt::AlignHCenter);
         v->addStretch(1);
@@ -377,7 +376,7 @@ QWidget* MacOSPodDetailsPage::buildTab() {
             h->addWidget(square);
             auto* texts = new QVBoxLayout();
             texts->setSpacing(0);
-            texts->addWidget(detailsLabel(title, macOS_ ? 13 : 14, 500, KvColor::ink, content));
+            texts->addWidget(detailsLabel(title, KvLook::of(this).controlText, 500, KvColor::ink, content));
             auto* sub = detailsLabel(subtitle, 11, 400, KvColor::inkMuted, content);
             sub->setObjectName(QStringLiteral("subtitle:") + title);
             texts->addWidget(sub);
@@ -386,26 +385,26 @@ QWidget* MacOSPodDetailsPage::buildTab() {
                 end->setParent(content);
                 h->addWidget(end);
             } else {
-                h->addWidget(new PodIconView(DesktopIcons::chevronRight(macOS_), 14, KvColor::inkSubtle, content));
+                h->addWidget(new PodIconView(DesktopIcons::chevronRight(), 14, KvColor::inkSubtle, content));
             }
             auto* row = new PodActionRow(content, std::move(run), host);
             row->setObjectName(QStringLiteral("setting:") + title);
             v->addWidget(row);
         };
         v->addWidget(detailsSectionHeader(QStringLiteral("Pod Settings"), host, KvColor::background));
-        item(QStringLiteral("Rename Pod"), pod_.name.value_or(QStringLiteral("No name")), DesktopIcons::edit(macOS_),
+        item(QStringLiteral("Rename Pod"), pod_.name.value_or(QStringLiteral("No name")), DesktopIcons::edit(),
              [this] { spawn(showRenameDialog(), "MacOSPodDetailsPage.rename"); }, nullptr);
-        item(QStringLiteral("Notifications"), QStringLiteral("Low battery, sync reminders"), DesktopIcons::bell(macOS_), {}, nullptr);
+        item(QStringLiteral("Notifications"), QStringLiteral("Low battery, sync reminders"), DesktopIcons::bell(), {}, nullptr);
         // Always on: this switch is fixed content.
         auto* on = new PodTintBox(KvColor::accent, 1.0, 0, 10, nullptr);
         on->setObjectName(QStringLiteral("autoSyncSwitch"));
         on->setFixedSize(36, 20);
         auto* knob = new PodTintBox(KvColor::surface, 1.0, 0, 8, on);
         knob->setGeometry(18, 2, 16, 16);
-        item(QStringLiteral("Auto-sync"), QStringLiteral("Sync when connected"), DesktopIcons::refresh(macOS_), {}, on);
+        item(QStringLiteral("Auto-sync"), QStringLiteral("Sync when connected"), DesktopIcons::refresh(), {}, on);
         v->addSpacing(8);
         v->addWidget(detailsSectionHeader(QStringLiteral("Firmware"), host, KvColor::background));
-        item(QStringLiteral("Firmware Version"), pod_.firmwareVersion.value_or(QStringLiteral("Unknown")), DesktopIcons::download(macOS_), {},
+        item(QStringLiteral("Firmware Version"), pod_.firmwareVersion.value_or(QStringLiteral("Unknown")), DesktopIcons::download(), {},
              nullptr);
         v->addStretch(1);
         return host;
@@ -417,9 +416,9 @@ QWidget* MacOSPodDetailsPage::buildTab() {
         const char* label;
         KvIcon icon;
         KvColor color;
-    } stats[] = {{"Total Sessions", DesktopIcons::clock(macOS_), KvColor::accent},
-                 {"Players Tracked", DesktopIcons::people(macOS_), KvColor::blue},
-                 {"Data Points", DesktopIcons::chart(macOS_), KvColor::green}};
+    } stats[] = {{"Total Sessions", DesktopIcons::clock(), KvColor::accent},
+                 {"Players Tracked", DesktopIcons::people(), KvColor::blue},
+                 {"Data Points", DesktopIcons::chart(), KvColor::green}};
     for (const auto& s : stats) {
         auto* card = new PodTintBox(s.color, 0.10, 0.20, 6, host);
         auto* cv = new QVBoxLayout(card);
@@ -440,7 +439,7 @@ QWidget* MacOSPodDetailsPage::buildTab() {
     auto* box = new PodTintBox(KvColor::line, 0.0, 1.0, 8, host);
     auto* bv = new QVBoxLayout(box);
     bv->setContentsMargins(16, 24, 16, 24);
-    bv->addWidget(new PodIconView(DesktopIcons::document(macOS_), 48, KvColor::inkSubtle, box), 0, Qt::AlignHCenter);
+    bv->addWidget(new PodIconView(DesktopIcons::document(), 48, KvColor::inkSubtle, box), 0, Qt::AlignHCenter);
     bv->addWidget(detailsLabel(QStringLiteral("No recent sessions"), 13, 500, KvColor::ink, box), 0, Qt::AlignHCenter);
     bv->addWidget(detailsLabel(QStringLiteral("Sessions using this pod will appear here"), 11, 400, KvColor::inkMuted, box), 0,
                   Qt::AlignHCenter);
@@ -451,8 +450,8 @@ QWidget* MacOSPodDetailsPage::buildTab() {
 
 void MacOSPodDetailsPage::layoutPanels() {
     const int w = window() ? window()->width() : width();
-    if (auto* info = findChild<QWidget*>(QStringLiteral("podInfoPanel"))) info->setVisible(w >= (macOS_ ? 1024 : 640));
-    if (auto* actions = findChild<QWidget*>(QStringLiteral("podActionsPanel"))) actions->setVisible(w >= (macOS_ ? 1440 : 1366));
+    if (auto* info = findChild<QWidget*>(QStringLiteral("podInfoPanel"))) info->setVisible(w >= KvLook::of(this).breakpoints.narrow);
+    if (auto* actions = findChild<QWidget*>(QStringLiteral("podActionsPanel"))) actions->setVisible(w >= KvLook::of(this).breakpoints.wide);
 }
 
 void MacOSPodDetailsPage::resizeEvent(QResizeEvent* e) {

@@ -65,7 +65,6 @@ private:
     ProviderContainer& container_;
     QString id_;
     KvNavigator& navigation_;
-    bool macOS_;
     PodModel pod_;
     QString tab_ = QStringLiteral("overview");
     Content content_ = Content::loading;

@@ -39,7 +39,7 @@
 namespace kv {
 
 MacOSPodManagementPage::MacOSPodManagementPage(ProviderContainer& container, KvNavigator& navigation, QWidget* parent)
-    : KvWidget(parent), container_(container), navigation_(navigation), macOS_(container.read(useMacOSStylingProvider)) {
+    : KvWidget(parent), container_(container), navigation_(navigation) {
     setObjectName(QStringLiteral("MacOSPodManagementPage"));
     setFocusPolicy(Qt::StrongFocus);
     auto* outer = new QVBoxLayout(this);
@@ -57,16 +57,16 @@ MacOSPodManagementPage::MacOSPodManagementPage(ProviderContainer& container, KvN
     auto* hc = new QHBoxLayout(homeContent);
     hc->setContentsMargins(0, 4, 0, 4);
     hc->setSpacing(4);
-    hc->addWidget(new PodIconView(DesktopIcons::chevronLeft(macOS_), 16, KvColor::accent, homeContent));
-    auto* homeLabel = new KvLabel(QStringLiteral("Home"), overviewText(macOS_, 0, 500), KvColor::accent, homeContent);
+    hc->addWidget(new PodIconView(DesktopIcons::chevronLeft(), 16, KvColor::accent, homeContent));
+    auto* homeLabel = new KvLabel(QStringLiteral("Home"), overviewText(KvLook::of(this), 0, 500), KvColor::accent, homeContent);
     homeLabel->setReadableOn(KvColor::surface);
     hc->addWidget(homeLabel);
-    QWidget* home = podLookHoverItem(macOS_, homeContent, false, [this] {
+    QWidget* home = podLookHoverItem(homeContent, false, [this] {
         navigation_.go(paths::home());
     });
     home->setObjectName(QStringLiteral("pageBack"));
     th->addWidget(home);
-    auto* title = new KvLabel(QStringLiteral("Pod Management"), overviewText(macOS_, 3, 600), KvColor::ink, toolbar);
+    auto* title = new KvLabel(QStringLiteral("Pod Management"), overviewText(KvLook::of(this), 3, 600), KvColor::ink, toolbar);
     title->setObjectName(QStringLiteral("podPageTitle"));
     title->setReadableOn(KvColor::surface);
     th->addWidget(title);
@@ -81,7 +81,7 @@ MacOSPodManagementPage::MacOSPodManagementPage(ProviderContainer& container, KvN
     searchInput_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(searchInput_, &KvSearchInput::changed, this, [this](const QString& text) { setSearchQuery(text); });
     th->addWidget(searchInput_, 1);
-    filterButton_ = new PodMenuButton(overviewFilterIcon(), podOverview::filterLabel(filter_), macOS_, toolbar);
+    filterButton_ = new PodMenuButton(overviewFilterIcon(), podOverview::filterLabel(filter_), toolbar);
     filterButton_->setObjectName(QStringLiteral("podFilterDropdown"));
     connect(filterButton_, &KvButtonBase::tapped, this, [this] {
         openPodChoiceMenu(filterButton_,
@@ -100,7 +100,7 @@ MacOSPodManagementPage::MacOSPodManagementPage(ProviderContainer& container, KvN
     viewSwitch_->setFixedWidth(130);
     connect(viewSwitch_, &BrutalistSegmented::changed, this, [this](const QString& v) { setGridView(v == QLatin1String("grid")); });
     th->addWidget(viewSwitch_);
-    sortButton_ = new PodMenuButton(DesktopIcons::sort(macOS_), podOverview::sortLabel(sortKey_), macOS_, toolbar);
+    sortButton_ = new PodMenuButton(DesktopIcons::sort(), podOverview::sortLabel(sortKey_), toolbar);
     sortButton_->setObjectName(QStringLiteral("podSortDropdown"));
     sortButton_->setDirection(ascending_);
     sortButton_->onArrow = [this] { setSort(sortKey_, !ascending_); };
@@ -113,7 +113,7 @@ MacOSPodManagementPage::MacOSPodManagementPage(ProviderContainer& container, KvN
                           sortKey_, [this](const QString& key) { setSort(key, ascending_); });
     });
     th->addWidget(sortButton_);
-    auto* add = KvButton::primary(QStringLiteral("Add Pod"), DesktopIcons::add(macOS_), false, toolbar);
+    auto* add = KvButton::primary(QStringLiteral("Add Pod"), DesktopIcons::add(), false, toolbar);
     add->setObjectName(QStringLiteral("addPodButton"));
     connect(add, &KvButton::tapped, this, [this] { showAddPodSheet(); });
     th->addWidget(add);
@@ -133,7 +133,7 @@ MacOSPodManagementPage::MacOSPodManagementPage(ProviderContainer& container, KvN
     panelHost_->setObjectName(QStringLiteral("podDetailsPanelHost"));
     new QVBoxLayout(panelHost_);
     panelHost_->layout()->setContentsMargins(0, 0, 0, 0);
-    panelHost_->setFixedWidth(macOS_ ? 280 : 320);
+    panelHost_->setFixedWidth(KvLook::of(this).sidePanelSize);
     panelHost_->hide();
     row->addWidget(panelHost_);
 
@@ -146,7 +146,7 @@ MacOSPodManagementPage::MacOSPodManagementPage(ProviderContainer& container, KvN
         const char* label;
         KvIcon icon;
         KvColor color;
-    } figures[] = {{"Healthy", DesktopIcons::checkCircle(macOS_), KvColor::green},
+    } figures[] = {{"Healthy", DesktopIcons::checkCircle(), KvColor::green},
                    {"Low Battery", podIcons::battery(), KvColor::amber},
                    {"Offline", podIcons::wifiOff(), KvColor::red},
                    {"Stale", podIcons::signal(), KvColor::inkMuted},
@@ -162,7 +162,7 @@ MacOSPodManagementPage::MacOSPodManagementPage(ProviderContainer& container, KvN
         auto* value = new KvLabel(QStringLiteral("0"), KvTheme::sansStyle({.fontSize = 18, .fontWeight = 700}), f.color, box);
         value->setReadableOn(KvColor::raised);
         bh->addWidget(value);
-        auto* label = new KvLabel(QString::fromLatin1(f.label), overviewText(macOS_, -1), KvColor::inkMuted, box);
+        auto* label = new KvLabel(QString::fromLatin1(f.label), overviewText(KvLook::of(this), -1), KvColor::inkMuted, box);
         label->setReadableOn(KvColor::raised);
         bh->addWidget(label);
         bh->addStretch(1);
@@ -181,17 +181,17 @@ MacOSPodManagementPage::MacOSPodManagementPage(ProviderContainer& container, KvN
     auto* ev = new QVBoxLayout(error_);
     ev->setSpacing(10);
     ev->addStretch(1);
-    ev->addWidget(new PodIconView(DesktopIcons::warning(macOS_), 56, KvColor::red, error_), 0, Qt::AlignHCenter);
+    ev->addWidget(new PodIconView(DesktopIcons::warning(), 56, KvColor::red, error_), 0, Qt::AlignHCenter);
     auto* et = new KvLabel(QStringLiteral("Error Loading Pods"), KvTheme::sansStyle({.fontSize = 18, .fontWeight = 600}), KvColor::ink, error_);
     ev->addWidget(et, 0, Qt::AlignHCenter);
-    errorMessage_ = KvLabel::wrapping(QString(), overviewText(macOS_), KvColor::inkMuted, error_);
+    errorMessage_ = KvLabel::wrapping(QString(), overviewText(KvLook::of(this)), KvColor::inkMuted, error_);
     errorMessage_->setObjectName(QStringLiteral("podsErrorText"));
     errorMessage_->setAlignment(Qt::AlignHCenter);
     errorMessage_->setMaximumWidth(520);
     errorMessage_->setMaxLines(4);
     errorMessage_->setReadableOn(KvColor::background);
     ev->addWidget(errorMessage_, 0, Qt::AlignHCenter);
-    auto* retry = KvButton::primary(QStringLiteral("Retry"), DesktopIcons::refresh(macOS_), false, error_);
+    auto* retry = KvButton::primary(QStringLiteral("Retry"), DesktopIcons::refresh(), false, error_);
     retry->setObjectName(QStringLiteral("podsRetry"));
     connect(retry, &KvButton::tapped, this, [this] { spawn(container_.notifier(podProvider).reloadData(), "MacOSPodManagementPage.retry"); });
     ev->addWidget(retry, 0, Qt::AlignHCenter);
@@ -355,7 +355,7 @@ void MacOSPodManagementPage::setEmpty(bool noPods) {
     }
     QWidget* action;
     if (noPods) {
-        auto* add = KvButton::primary(QStringLiteral("Add Pod"), DesktopIcons::add(macOS_));
+        auto* add = KvButton::primary(QStringLiteral("Add Pod"), DesktopIcons::add());
         add->setObjectName(QStringLiteral("emptyAddPod"));
         connect(add, &KvButton::tapped, this, [this] { showAddPodSheet(); });
         action = add;
@@ -366,7 +366,7 @@ void MacOSPodManagementPage::setEmpty(bool noPods) {
         action = clear;
     }
     auto* empty = new EmptyState(noPods ? QStringLiteral("Add your first GPS pod to start tracking") : QStringLiteral("Try adjusting your search or filters"),
-                                 EmptyState::Options{.icon = noPods ? podIcons::sensors() : DesktopIcons::search(macOS_), .title = title, .action = action},
+                                 EmptyState::Options{.icon = noPods ? podIcons::sensors() : DesktopIcons::search(), .title = title, .action = action},
                                  emptyHost_);
     empty->setObjectName(QStringLiteral("podsEmpty"));
     l->addWidget(empty);
@@ -376,7 +376,7 @@ bool MacOSPodManagementPage::showsDetailsPanel() const { return panelHost_->isVi
 
 void MacOSPodManagementPage::rebuildPanel() {
     const AsyncValue<std::vector<PodModel>> state = container_.read(podProvider);
-    const bool wide = window()->width() >= detailsPanelBreakpoint(macOS_);
+    const bool wide = window()->width() >= detailsPanelBreakpoint(KvLook::of(this));
     const bool show = wide && focused_ && !state.hasError();
     if (panel_) {
         panel_->deleteLater();
@@ -388,7 +388,7 @@ void MacOSPodManagementPage::rebuildPanel() {
     if (state.isLoading() && !state.hasValue()) {
         auto* busy = new QWidget();
         (new QVBoxLayout(busy))->addWidget(new KvSpinner(24, 3, busy), 0, Qt::AlignCenter);
-        panel_ = podLookPanel(macOS_, busy, false, true);
+        panel_ = podLookPanel(busy, false, true);
     } else {
         PodModel pod;
         pod.id = *focused_;
@@ -407,10 +407,10 @@ QWidget* MacOSPodManagementPage::buildPanel(const PodModel& pod) {
     v->setSpacing(8);
     auto* header = new QHBoxLayout();
     const QString name = pod.name.value_or(QStringLiteral("Unknown Pod"));
-    auto* title = new KvLabel(name, overviewText(macOS_, 3, 600), KvColor::ink, content);
+    auto* title = new KvLabel(name, overviewText(KvLook::of(this), 3, 600), KvColor::ink, content);
     title->setObjectName(QStringLiteral("panelTitle"));
     header->addWidget(title, 1);
-    auto* close = new KvIconButton(DesktopIcons::close(macOS_), QStringLiteral("Close"), 16, KvColor::inkMuted, content);
+    auto* close = new KvIconButton(DesktopIcons::close(), QStringLiteral("Close"), 16, KvColor::inkMuted, content);
     close->setObjectName(QStringLiteral("panelClose"));
     connect(close, &KvIconButton::tapped, this, [this] {
         focused_.reset();
@@ -419,16 +419,16 @@ QWidget* MacOSPodManagementPage::buildPanel(const PodModel& pod) {
     header->addWidget(close);
     v->addLayout(header);
     v->addWidget(new KvDivider(content));
-    v->addWidget(podLookSectionHeader(macOS_, QStringLiteral("Quick Actions")));
+    v->addWidget(podLookSectionHeader(QStringLiteral("Quick Actions")));
     const auto action = [&](const KvIcon& icon, const QString& label, std::function<void()> tap, const QString& tooltip = {}) {
         auto* c = new QWidget();
         auto* h = new QHBoxLayout(c);
         h->setContentsMargins(4, 6, 4, 6);
         h->setSpacing(10);
         h->addWidget(new PodIconView(icon, 16, tap ? KvColor::accent : KvColor::inkSubtle, c));
-        auto* l = new KvLabel(label, overviewText(macOS_), tap ? KvColor::ink : KvColor::inkSubtle, c);
+        auto* l = new KvLabel(label, overviewText(KvLook::of(this)), tap ? KvColor::ink : KvColor::inkSubtle, c);
         h->addWidget(l, 1);
-        QWidget* item = podLookHoverItem(macOS_, c, false, std::move(tap));
+        QWidget* item = podLookHoverItem(c, false, std::move(tap));
         item->setObjectName(QStringLiteral("panelAction"));
         item->setAccessibleName(label);
         if (!tooltip.isEmpty()) {
@@ -439,20 +439,20 @@ QWidget* MacOSPodManagementPage::buildPanel(const PodModel& pod) {
     };
     const std::optional<QString> id = pod.id;
     // No sync from this panel yet: shown, but disabled.
-    action(DesktopIcons::refresh(macOS_), QStringLiteral("Sync"), {}, QStringLiteral("Syncing from this panel is not available yet"));
-    action(DesktopIcons::info(macOS_), QStringLiteral("View Details"), [this, id] {
+    action(DesktopIcons::refresh(), QStringLiteral("Sync"), {}, QStringLiteral("Syncing from this panel is not available yet"));
+    action(DesktopIcons::info(), QStringLiteral("View Details"), [this, id] {
         if (id) navigation_.push(podPaths::details(*id));
     });
-    action(DesktopIcons::chart(macOS_), QStringLiteral("View Data"), [this, id] {
+    action(DesktopIcons::chart(), QStringLiteral("View Data"), [this, id] {
         if (id) navigation_.push(podPaths::data(*id));
     });
     v->addWidget(new KvDivider(content));
-    v->addWidget(podLookSectionHeader(macOS_, QStringLiteral("Information")));
+    v->addWidget(podLookSectionHeader(QStringLiteral("Information")));
     const auto info = [&](const QString& label, const QString& value) {
         auto* h = new QHBoxLayout();
-        h->addWidget(new KvLabel(label, overviewText(macOS_, -1), KvColor::inkMuted, content));
+        h->addWidget(new KvLabel(label, overviewText(KvLook::of(this), -1), KvColor::inkMuted, content));
         h->addStretch(1);
-        auto* val = new KvLabel(value, overviewText(macOS_, -1, 500), KvColor::ink, content);
+        auto* val = new KvLabel(value, overviewText(KvLook::of(this), -1, 500), KvColor::ink, content);
         val->setObjectName(QStringLiteral("info:") + label);
         h->addWidget(val);
         v->addLayout(h);
@@ -462,11 +462,11 @@ QWidget* MacOSPodManagementPage::buildPanel(const PodModel& pod) {
     info(QStringLiteral("Serial"), pod.deviceSerial.value_or(QStringLiteral("-")));
     info(QStringLiteral("Last Synced"), podOverview::syncDate(pod.lastSynced));
     v->addStretch(1);
-    auto* unlink = podPanelDangerButton(DesktopIcons::link(macOS_), QStringLiteral("Unlink Pod"), macOS_, content);
+    auto* unlink = podPanelDangerButton(DesktopIcons::link(), QStringLiteral("Unlink Pod"), content);
     unlink->setObjectName(QStringLiteral("panelUnlink"));
     connect(unlink, &KvButtonBase::tapped, this, [this, pod] { spawn(showDeleteDialog(pod), "MacOSPodManagementPage.unlink"); });
     v->addWidget(unlink);
-    return podLookPanel(macOS_, content, false, true);
+    return podLookPanel(content, false, true);
 }
 
 QString MacOSPodManagementPage::panelValue(const QString& label) const {
@@ -555,7 +555,7 @@ bool MacOSPodManagementPage::eventFilter(QObject* watched, QEvent* event) {
 void MacOSPodManagementPage::resizeEvent(QResizeEvent* e) {
     KvWidget::resizeEvent(e);
     if (content_ == Content::pods) layoutGrid();
-    const bool wide = window()->width() >= detailsPanelBreakpoint(macOS_);
+    const bool wide = window()->width() >= detailsPanelBreakpoint(KvLook::of(this));
     if (wide != panelHost_->isVisibleTo(this) || (wide && focused_ && !panel_)) rebuildPanel();
 }
 

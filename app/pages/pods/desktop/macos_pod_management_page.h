@@ -5,6 +5,7 @@
 
 #include "app/design_system/kv_navigator.h"
 #include "app/design_system/kv_widget.h"
+#include "app/theme/kv/kv_look.h"
 #include "app/models/pod_model.h"
 #include "app/pages/pods/components/pod_display.h"
 #include "platform/state/provider.h"
@@ -81,7 +82,7 @@ public:
     ~MacOSPodManagementPage() override;
 
     // The details panel's window width in each look.
-    static int detailsPanelBreakpoint(bool macOS) { return macOS ? 1440 : 1366; }
+    static int detailsPanelBreakpoint(const KvLook& look) { return look.breakpoints.wide; }
 
     Content content() const { return content_; }
     const std::vector<PodModel>& shownPods() const { return shown_; }
@@ -141,7 +142,6 @@ private:
 
     ProviderContainer& container_;
     KvNavigator& navigation_;
-    bool macOS_;
     QString search_;
     QString filter_ = QStringLiteral("all");
     QString sortKey_ = QStringLiteral("name");

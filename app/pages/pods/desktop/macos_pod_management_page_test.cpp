@@ -334,7 +334,8 @@ TEST_F(PodOverviewPageTest, TheToolbarFitsBesideTheSidebarOfASmallWindow) {
     seed();
     for (const bool macOS : {false, true}) {
         SCOPED_TRACE(macOS);
-        if (macOS) c->overrideWith(useMacOSStylingProvider, Provider<bool>([](Ref&) { return true; }));
+        std::optional<test::LookScope> look;
+        if (macOS) look.emplace(KvLook::Family::macOS);
         MacOSPodManagementPage* page = openPage(824, 768);
         window->window->setFixedSize(824, 768); // the shell does not grow past the screen
         test::settle(3);
@@ -359,12 +360,12 @@ TEST_F(PodOverviewPageTest, TheToolbarFitsBesideTheSidebarOfASmallWindow) {
 }
 
 TEST_F(PodOverviewPageTest, NoPodsYetInTheMacOSLook) {
-    c->overrideWith(useMacOSStylingProvider, Provider<bool>([](Ref&) { return true; }));
+    const test::LookScope mac(KvLook::Family::macOS);
     keep = c->listen(podProvider, [](const auto&) {});
     MacOSPodManagementPage* page = openPage(1400, 900);
     ASSERT_EQ(page->content(), MacOSPodManagementPage::Content::empty);
     EXPECT_EQ(page->emptyTitle(), "No Pods Yet");
-    EXPECT_EQ(MacOSPodManagementPage::detailsPanelBreakpoint(true), 1440);
+    EXPECT_EQ(MacOSPodManagementPage::detailsPanelBreakpoint(KvLook::of(page)), 1440);
     page->focusPod(QStringLiteral("x"));
     EXPECT_FALSE(page->showsDetailsPanel());
     window->snapshots(QStringLiteral("pod_overview_macos_empty_1400x900"));

@@ -52,18 +52,18 @@ inline QColor overviewRatingColor(podOverview::Rating r) {
 }
 
 // Full at 75 % and above, five bars at 50 (full in the macOS look), a quarter at 25, else empty.
-inline double overviewBatteryLevel(std::optional<int64_t> percentage, bool macOS) {
+inline double overviewBatteryLevel(std::optional<int64_t> percentage, const KvLook& look) {
     if (!percentage) return 0;
     if (*percentage >= 75) return 1.0;
-    if (*percentage >= 50) return macOS ? 1.0 : 0.7;
+    if (*percentage >= 50) return look.halfBatteryFill;
     if (*percentage >= 25) return 0.25;
     return 0;
 }
 
 inline KvIcon overviewFilterIcon() { return KvIcon::material(0xe152); }
 
-inline TextStyle overviewText(bool macOS, double delta = 0, int weight = 400) {
-    return KvTheme::sansStyle({.fontSize = (macOS ? 13.0 : 14.0) + delta, .fontWeight = double(weight)});
+inline TextStyle overviewText(const KvLook& look, double delta = 0, int weight = 400) {
+    return KvTheme::sansStyle({.fontSize = look.controlText + delta, .fontWeight = double(weight)});
 }
 
 // Paints a pod as a card (grid) or a row (list); rows are painted only as they scroll into view.
@@ -85,7 +85,7 @@ public:
         const auto* model = static_cast<const PodOverviewModel*>(index.model());
         const PodModel& pod = model->pods()[size_t(index.row())];
         const KvTokens& t = KvTokens::of(page_);
-        const bool macOS = page_->macOS_;
+        const KvLook& look = KvLook::of(page_);
         const bool marked = (pod.id && page_->selected_.contains(*pod.id)) || (pod.id && page_->focused_ == pod.id);
         const bool hovered = option.state & QStyle::State_MouseOver;
         const podOverview::Rating rating = podOverview::ratingOf(pod);
@@ -108,8 +108,8 @@ public:
         p->setPen(QPen(border, borderWidth));
         p->setBrush(fill);
         p->drawRoundedRect(r.adjusted(borderWidth / 2, borderWidth / 2, -borderWidth / 2, -borderWidth / 2), 8, 8);
-        if (page_->grid_) paintCard(*p, r, pod, rating, t, bg, macOS);
-        else paintRow(*p, r, pod, rating, t, bg, macOS);
+        if (page_->grid_) paintCard(*p, r, pod, rating, t, bg, look);
+        else paintRow(*p, r, pod, rating, t, bg, look);
         p->restore();
     }
 
@@ -123,24 +123,24 @@ private:
     }
 
     // Battery glyph and text, then the link status; returns the x after them.
-    static double facts(QPainter& p, double x, double cy, const PodModel& pod, const KvTokens& t, const QColor& bg, bool macOS,
+    static double facts(QPainter& p, double x, double cy, const PodModel& pod, const KvTokens& t, const QColor& bg, const KvLook& look,
                         const TextStyle& style) {
         const QColor batteryTone = t.readable(podColors::battery(pod.batteryPercentage), bg);
-        paintPodBattery(p, QRectF(x, cy - 8, 16, 16), overviewBatteryLevel(pod.batteryPercentage, macOS), batteryTone);
+        paintPodBattery(p, QRectF(x, cy - 8, 16, 16), overviewBatteryLevel(pod.batteryPercentage, look), batteryTone);
         const QString battery = pod.batteryLevelText();
         const double bw = QFontMetrics(style.font()).horizontalAdvance(battery) + 4;
         text(p, QRectF(x + 20, cy - 10, bw, 20), style, battery, batteryTone);
         x += 20 + bw + 14;
         const bool connected = pod.connectionStatus() == PodConnectionStatus::connected;
         const QColor linkTone = t.readable(podColors::of(pod.connectionStatusColor()), bg);
-        paintKvIcon(p, QRectF(x, cy - 8, 16, 16), connected ? DesktopIcons::wifi(macOS) : podIcons::wifiOff(), 16, linkTone);
+        paintKvIcon(p, QRectF(x, cy - 8, 16, 16), connected ? DesktopIcons::wifi() : podIcons::wifiOff(), 16, linkTone);
         const QString link = pod.connectionStatusText();
         const double lw = QFontMetrics(style.font()).horizontalAdvance(link) + 4;
         text(p, QRectF(x + 20, cy - 10, lw, 20), style, link, linkTone);
         return x + 20 + lw + 14;
     }
 
-    static void paintRow(QPainter& p, const QRectF& r, const PodModel& pod, podOverview::Rating rating, const KvTokens& t, const QColor& bg, bool macOS) {
+    static void paintRow(QPainter& p, const QRectF& r, const PodModel& pod, podOverview::Rating rating, const KvTokens& t, const QColor& bg, const KvLook& look) {
         const QColor tone = overviewRatingColor(rating);
         const QRectF tile(r.left() + 12, r.center().y() - 18, 36, 36);
         QColor fill = tone;
@@ -153,22 +153,22 @@ private:
         paintKvIcon(p, tile, podIcons::sensors(), 18, t.readable(tone, under, 3.0));
         const double nameRight = r.right() - 430;
         const QRectF nameBox(tile.right() + 12, r.top() + 10, std::max(60.0, nameRight - tile.right() - 12), 22);
-        text(p, nameBox, overviewText(macOS, 0, 600), podOverview::shownName(pod), t.ink);
+        text(p, nameBox, overviewText(look, 0, 600), podOverview::shownName(pod), t.ink);
         if (pod.deviceSerial)
-            text(p, nameBox.translated(0, 20), overviewText(macOS, -2), QStringLiteral("S/N: ") + *pod.deviceSerial, t.readable(t.inkMuted, bg));
-        const TextStyle small = overviewText(macOS, -1);
-        facts(p, r.right() - 420, r.center().y(), pod, t, bg, macOS, small);
+            text(p, nameBox.translated(0, 20), overviewText(look, -2), QStringLiteral("S/N: ") + *pod.deviceSerial, t.readable(t.inkMuted, bg));
+        const TextStyle small = overviewText(look, -1);
+        facts(p, r.right() - 420, r.center().y(), pod, t, bg, look, small);
         text(p, QRectF(r.right() - 130, r.center().y() - 10, 118, 20), small, PodsTableModel::lastSyncedText(pod.lastSynced),
              t.readable(t.inkMuted, bg), Qt::AlignRight | Qt::AlignVCenter);
     }
 
-    static void paintCard(QPainter& p, const QRectF& r, const PodModel& pod, podOverview::Rating rating, const KvTokens& t, const QColor& bg, bool macOS) {
+    static void paintCard(QPainter& p, const QRectF& r, const PodModel& pod, podOverview::Rating rating, const KvTokens& t, const QColor& bg, const KvLook& look) {
         p.setPen(Qt::NoPen);
         p.setBrush(overviewRatingColor(rating));
         p.drawEllipse(QRectF(r.left() + 16, r.top() + 22, 10, 10));
-        text(p, QRectF(r.left() + 34, r.top() + 16, r.width() - 50, 22), overviewText(macOS, 1, 600), podOverview::shownName(pod), t.ink);
-        const TextStyle small = overviewText(macOS, -1);
-        facts(p, r.left() + 16, r.bottom() - 44, pod, t, bg, macOS, small);
+        text(p, QRectF(r.left() + 34, r.top() + 16, r.width() - 50, 22), overviewText(look, 1, 600), podOverview::shownName(pod), t.ink);
+        const TextStyle small = overviewText(look, -1);
+        facts(p, r.left() + 16, r.bottom() - 44, pod, t, bg, look, small);
         const QString synced = pod.lastSynced ? QStringLiteral("Synced ") + PodsTableModel::lastSyncedText(pod.lastSynced)
                                               : QStringLiteral("Never synced");
         text(p, QRectF(r.left() + 16, r.bottom() - 28, r.width() - 32, 20), small, synced, t.readable(t.inkMuted, bg));

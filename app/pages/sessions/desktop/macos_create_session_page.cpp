@@ -77,7 +77,6 @@ MacOSCreateSessionPage::MacOSCreateSessionPage(ProviderContainer& container, KvN
     setObjectName(QStringLiteral("MacOSCreateSessionPage"));
     if (teamId_ && teamId_->isEmpty()) teamId_.reset();
     sport_ = sportArgument_.value_or(QString());
-    macOS_ = container_.read(useMacOSStylingProvider);
     const int pad = spacing();
 
     auto* root = new QHBoxLayout(this);
@@ -104,7 +103,7 @@ MacOSCreateSessionPage::MacOSCreateSessionPage(ProviderContainer& container, KvN
     cv->setContentsMargins(0, 0, 0, 0);
     cv->setSpacing(0);
     auto* toolbar = new QWidget(centre);
-    toolbar->setFixedHeight(macOS_ ? 52 : 48);
+    toolbar->setFixedHeight(KvLook::of(this).toolbarHeight);
     auto* th = new QHBoxLayout(toolbar);
     th->setContentsMargins(pad, 0, pad, 0);
     cancel_ = new CreateSessionButton(QStringLiteral("Cancel"), CreateSessionButton::Kind::text, toolbar, DesktopIcons::close());
@@ -201,7 +200,7 @@ MacOSCreateSessionPage::~MacOSCreateSessionPage() {
     for (auto& w : watches_) w.close();
 }
 
-int MacOSCreateSessionPage::spacing() const { return macOS_ ? 20 : 24; }
+int MacOSCreateSessionPage::spacing() const { return KvLook::of(this).spacing; }
 
 bool MacOSCreateSessionPage::templatesEnabled() const { return container_.read(templatesEnabledProvider); }
 
@@ -439,7 +438,7 @@ void MacOSCreateSessionPage::rebuildSidebar() {
         const int state = shownIndex < currentIndex ? -1 : shownIndex == currentIndex ? 0 : 1;
         const bool tappable = item.step == 0 || firstStepComplete();
         auto* b = createSessionStepItem(shownIndex + 1, QString::fromLatin1(item.title), QString::fromLatin1(item.subtitle), state, tappable,
-                                  macOS_ ? 8 : 4, sidebar_);
+                                  KvLook::of(this).radius, sidebar_);
         b->setProperty("step", item.step);
         const int target = item.step;
         connect(b, &KvButtonBase::tapped, this, [this, target, tappable] {
@@ -488,7 +487,7 @@ void MacOSCreateSessionPage::rebuildTemplateStep() {
     auto* v = new QVBoxLayout(w);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(spacing() - 8);
-    auto* row = createSessionTemplateRow(useTemplate_, macOS_ ? 8 : 4, [this](bool on) { setTemplateSwitch(on); }, w);
+    auto* row = createSessionTemplateRow(useTemplate_, KvLook::of(this).radius, [this](bool on) { setTemplateSwitch(on); }, w);
     connect(row, &KvButtonBase::tapped, this, [this] { flipUseTemplate(); });
     v->addWidget(row);
     listSlot_ = nullptr;
@@ -529,7 +528,7 @@ void MacOSCreateSessionPage::rebuildTemplateList() {
         const std::vector<SessionTemplateModel> kept = templatesMatching(*state.valueOrNull(), activity_, sport_);
         if (kept.empty()) {
             listState_ = QStringLiteral("empty");
-            auto* panel = new CreateSessionPanel(KvColor::raised, macOS_ ? 8 : 4, w);
+            auto* panel = new CreateSessionPanel(KvColor::raised, KvLook::of(this).radius, w);
             auto* pv = new QVBoxLayout(panel);
             pv->setContentsMargins(20, 24, 20, 24);
             pv->setSpacing(8);
@@ -547,7 +546,7 @@ void MacOSCreateSessionPage::rebuildTemplateList() {
             auto* cards = new QWidget(w);
             KvFlowLayout* flow = createSessionFlow(cards, 12);
             for (const SessionTemplateModel& t : kept) {
-                auto* card = createSessionTemplateCard(t, chosen_ && chosen_->id == t.id, CreateSessionLook::page, cards, macOS_ ? 8 : 4);
+                auto* card = createSessionTemplateCard(t, chosen_ && chosen_->id == t.id, CreateSessionLook::page, cards, KvLook::of(this).radius);
                 connect(card, &KvButtonBase::tapped, this, [this, t] { tapTemplate(t); });
                 flow->addWidget(card);
             }
@@ -574,7 +573,7 @@ void MacOSCreateSessionPage::rebuildReview() {
         reviewSlot_->replace(nullptr);
         return;
     }
-    auto* panel = new CreateSessionPanel(KvColor::raised, macOS_ ? 8 : 4, reviewSlot_);
+    auto* panel = new CreateSessionPanel(KvColor::raised, KvLook::of(this).radius, reviewSlot_);
     auto* v = new QVBoxLayout(panel);
     v->setContentsMargins(16, 14, 16, 14);
     v->setSpacing(10);

@@ -120,7 +120,6 @@ private:
     KvNavigator& navigation_;
     std::optional<QString> teamId_;
     std::optional<QString> sportArgument_;
-    bool macOS_ = false;
 
     std::optional<QString> activity_;
     QString sport_;

@@ -242,7 +242,6 @@ MacOSPlaybackHistoryPage::MacOSPlaybackHistoryPage(ProviderContainer& container,
     : KvWidget(parent), container_(container), navigation_(navigation) {
     setObjectName(QStringLiteral("MacOSPlaybackHistoryPage"));
     setFocusPolicy(Qt::StrongFocus);
-    const bool macOS = container_.read(useMacOSStylingProvider);
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
@@ -252,7 +251,7 @@ MacOSPlaybackHistoryPage::MacOSPlaybackHistoryPage(ProviderContainer& container,
     auto* h = new QHBoxLayout(bar);
     h->setContentsMargins(12, 0, 16, 1);
     h->setSpacing(12);
-    auto* back = historyBarButton(DesktopIcons::back(macOS), QStringLiteral("Back"), false, bar);
+    auto* back = historyBarButton(DesktopIcons::back(), QStringLiteral("Back"), false, bar);
     back->setObjectName(QStringLiteral("pageBack"));
     connect(back, &KvButtonBase::tapped, this, [this] { navigation_.backOr(paths::sessions()); });
     back_ = back;
@@ -265,11 +264,11 @@ MacOSPlaybackHistoryPage::MacOSPlaybackHistoryPage(ProviderContainer& container,
     connect(searchField_, &KvSearchInput::changed, this, [this](const QString& text) { filterEntries(text); });
     h->addWidget(searchField_, 0, Qt::AlignVCenter);
     h->addStretch(1);
-    auto* reload = historyBarButton(DesktopIcons::refresh(macOS), QStringLiteral("Refresh"), true, bar);
+    auto* reload = historyBarButton(DesktopIcons::refresh(), QStringLiteral("Refresh"), true, bar);
     connect(reload, &KvButtonBase::tapped, this, [this] { refresh(); });
     refresh_ = reload;
     h->addWidget(reload);
-    auto* clear = historyBarButton(DesktopIcons::delete_(macOS), QStringLiteral("Clear All"), true, bar);
+    auto* clear = historyBarButton(DesktopIcons::delete_(), QStringLiteral("Clear All"), true, bar);
     connect(clear, &KvButtonBase::tapped, this, [this] { spawn(clearHistory(QPointer<MacOSPlaybackHistoryPage>(this)), "PlaybackHistory.clear"); });
     clearAll_ = clear;
     h->addWidget(clear);
@@ -279,7 +278,7 @@ MacOSPlaybackHistoryPage::MacOSPlaybackHistoryPage(ProviderContainer& container,
     stack_ = new QStackedLayout(body);
     spinnerPane_ = new QWidget;
     auto* sv = new QVBoxLayout(spinnerPane_);
-    auto* spinner = new KvSpinner(macOS ? 24 : 28, 2.5);
+    auto* spinner = new KvSpinner(KvLook::of(this).spinnerSize, 2.5);
     spinner->setColor(std::nullopt);
     sv->addStretch(1);
     sv->addWidget(spinner, 0, Qt::AlignHCenter);

@@ -67,7 +67,7 @@ void MacOSSessionPlaybackPage::buildBody(Body body) {
     case Body::loading: {
         w->setObjectName(QStringLiteral("playbackLoading"));
         v->addStretch(1);
-        auto* spinner = new KvSpinner(macOS_ ? 24 : 28, 2.5);
+        auto* spinner = new KvSpinner(KvLook::of(this).spinnerSize, 2.5);
         spinner->setColor(std::nullopt);
         v->addWidget(spinner, 0, Qt::AlignHCenter);
         v->addWidget(playbackText(QStringLiteral("Loading GPS data..."), 15, 600, KvColor::ink));
@@ -78,7 +78,7 @@ void MacOSSessionPlaybackPage::buildBody(Body body) {
     case Body::error: {
         w->setObjectName(QStringLiteral("playbackError"));
         v->addStretch(1);
-        v->addWidget(new PlaybackPanelIcon(DesktopIcons::error(macOS_), 64, kPlaybackRed), 0, Qt::AlignHCenter);
+        v->addWidget(new PlaybackPanelIcon(DesktopIcons::error(), 64, kPlaybackRed), 0, Qt::AlignHCenter);
         v->addWidget(playbackText(QStringLiteral("Failed to Load Data"), 18, 700, KvColor::ink));
         KvLabel* reason = playbackText(error_ && !error_->isEmpty() ? *error_ : QStringLiteral("Unknown error"), 13, 500, KvColor::red);
         reason->setObjectName(QStringLiteral("playbackErrorText"));
@@ -98,11 +98,11 @@ void MacOSSessionPlaybackPage::buildBody(Body body) {
     case Body::ready: {
         w->setObjectName(QStringLiteral("playbackReady"));
         v->addStretch(1);
-        v->addWidget(new PlaybackPanelIcon(DesktopIcons::playCircle(macOS_), 80, std::nullopt), 0, Qt::AlignHCenter);
+        v->addWidget(new PlaybackPanelIcon(DesktopIcons::playCircle(), 80, std::nullopt), 0, Qt::AlignHCenter);
         v->addWidget(playbackText(QStringLiteral("Ready to Play"), 20, 700, KvColor::ink));
         v->addWidget(playbackText(QString::number(s.dataPointCount) + QStringLiteral(" data points loaded"), 13, 500, KvColor::inkMuted));
         v->addWidget(playbackText(QStringLiteral("Duration: ") + s.formattedDuration(), 13, 500, KvColor::inkMuted));
-        auto* start = KvButton::primary(QStringLiteral("Start Playback"), DesktopIcons::play(macOS_));
+        auto* start = KvButton::primary(QStringLiteral("Start Playback"), DesktopIcons::play());
         start->setAccessibleName(QStringLiteral("Start Playback"));
         connect(start, &KvButtonBase::tapped, this, [this] {
             container_.notifier(bLESimulationProvider).start();
@@ -146,11 +146,11 @@ void MacOSSessionPlaybackPage::showHelp() {
         KvIcon icon;
         const char* name;
         const char* description;
-    } items[] = {{DesktopIcons::play(macOS_), "Play/Resume", "Start or continue playback"},
-                 {DesktopIcons::pause(macOS_), "Pause", "Pause playback at current position"},
-                 {DesktopIcons::stop(macOS_), "Stop", "Stop and reset to beginning"},
-                 {DesktopIcons::speedometer(macOS_), "Speed", "Change playback speed (0.5x to 10x)"},
-                 {DesktopIcons::refresh(macOS_), "Loop", "Toggle continuous loop playback"}};
+    } items[] = {{DesktopIcons::play(), "Play/Resume", "Start or continue playback"},
+                 {DesktopIcons::pause(), "Pause", "Pause playback at current position"},
+                 {DesktopIcons::stop(), "Stop", "Stop and reset to beginning"},
+                 {DesktopIcons::speedometer(), "Speed", "Change playback speed (0.5x to 10x)"},
+                 {DesktopIcons::refresh(), "Loop", "Toggle continuous loop playback"}};
     for (const auto& item : items) {
         auto* h = new QHBoxLayout;
         h->setSpacing(12);
@@ -250,9 +250,9 @@ QCoro::Task<void> MacOSSessionPlaybackPage::showExportOptions(QPointer<MacOSSess
     if (!snapshot) co_return;
     const PlaybackSubject subject{self->sessionName_, self->playerName_};
     const MetricUnits units{c->read(distanceUnitProvider), c->read(speedUnitProvider)};
-    std::vector<PlaybackSheetAction> actions{{QStringLiteral("Export as CSV"), DesktopIcons::table(self->macOS_)},
-                                             {QStringLiteral("Export as CSV (with raw data)"), DesktopIcons::document(self->macOS_)},
-                                             {QStringLiteral("Export as PDF"), DesktopIcons::document(self->macOS_)}};
+    std::vector<PlaybackSheetAction> actions{{QStringLiteral("Export as CSV"), DesktopIcons::table()},
+                                             {QStringLiteral("Export as CSV (with raw data)"), DesktopIcons::document()},
+                                             {QStringLiteral("Export as PDF"), DesktopIcons::document()}};
     auto ask = PlaybackActionSheet::show(self.data(), QStringLiteral("Export Playback Data"), std::move(actions));
     const std::optional<int> chosen = co_await std::move(ask);
     if (!chosen || !self) co_return;

@@ -124,7 +124,6 @@ MacOSSessionPlaybackPage::MacOSSessionPlaybackPage(ProviderContainer& container,
       navigation_(navigation), mapFactory_(std::move(mapFactory)) {
     setObjectName(QStringLiteral("MacOSSessionPlaybackPage"));
     setFocusPolicy(Qt::StrongFocus);
-    macOS_ = container_.read(useMacOSStylingProvider);
     frame_ = new QTimer(this);
     frame_->setSingleShot(true);
     frame_->setInterval(kPlaybackFrameMs);
@@ -172,11 +171,11 @@ QString MacOSSessionPlaybackPage::title() const { return sessionName_.value_or(Q
 void MacOSSessionPlaybackPage::buildToolbar() {
     auto* bar = new PlaybackBar;
     toolbar_ = bar;
-    bar->setFixedHeight(macOS_ ? 52 : 48);
+    bar->setFixedHeight(KvLook::of(this).toolbarHeight);
     auto* h = new QHBoxLayout(bar);
     h->setContentsMargins(12, 0, 16, 1);
     h->setSpacing(10);
-    auto* close = new KvIconButton(DesktopIcons::close(macOS_), QStringLiteral("Close"), 20, KvColor::ink, bar);
+    auto* close = new KvIconButton(DesktopIcons::close(), QStringLiteral("Close"), 20, KvColor::ink, bar);
     close->setObjectName(QStringLiteral("pageBack"));
     connect(close, &KvButtonBase::tapped, this, [this] { this->close(); });
     close_ = close;
@@ -184,7 +183,7 @@ void MacOSSessionPlaybackPage::buildToolbar() {
     auto* titles = new QVBoxLayout;
     titles->setSpacing(0);
     titles->setContentsMargins(0, 0, 0, 0);
-    titleLabel_ = new KvLabel(title(), KvTheme::sansStyle({.fontSize = macOS_ ? 14.0 : 15.0, .fontWeight = 700}), KvColor::ink, bar);
+    titleLabel_ = new KvLabel(title(), KvTheme::sansStyle({.fontSize = KvLook::of(this).toolbarTitleText, .fontWeight = 700}), KvColor::ink, bar);
     titleLabel_->setObjectName(QStringLiteral("playbackTitle"));
     titleLabel_->setReadableOn(KvColor::surface);
     titleLabel_->setEllipsis(true);
@@ -204,13 +203,13 @@ void MacOSSessionPlaybackPage::buildToolbar() {
     connect(metrics, &KvButtonBase::tapped, this, [this] { toggleMetricsPanel(); });
     metricsButton_ = metrics;
     h->addWidget(metrics, 0, Qt::AlignVCenter);
-    auto* exportButton = new KvIconButton(DesktopIcons::export_(macOS_), QStringLiteral("Export"), 20, KvColor::ink, bar);
+    auto* exportButton = new KvIconButton(DesktopIcons::export_(), QStringLiteral("Export"), 20, KvColor::ink, bar);
     exportButton->setObjectName(QStringLiteral("playbackExport"));
     connect(exportButton, &KvButtonBase::tapped, this, [this] { spawn(showExportOptions(QPointer<MacOSSessionPlaybackPage>(this)), "Playback.export"); });
     exportButton->setActive(false);
     export_ = exportButton;
     h->addWidget(exportButton, 0, Qt::AlignVCenter);
-    auto* help = new KvIconButton(DesktopIcons::helpCircle(macOS_), QStringLiteral("Help"), 20, KvColor::ink, bar);
+    auto* help = new KvIconButton(DesktopIcons::helpCircle(), QStringLiteral("Help"), 20, KvColor::ink, bar);
     help->setObjectName(QStringLiteral("playbackHelp"));
     connect(help, &KvButtonBase::tapped, this, [this] { showHelp(); });
     help_ = help;

@@ -133,7 +133,6 @@ private:
     std::optional<QString> sessionId_;
     KvNavigator& navigation_;
     MapWebSurfaceFactory mapFactory_;
-    bool macOS_ = false;
     bool loading_ = true;
     std::optional<QString> error_;
     bool mapView_ = true;

@@ -42,14 +42,12 @@ MacOSSessionSnippingPage::MacOSSessionSnippingPage(ProviderContainer& container,
     : KvWidget(parent), container_(container), inputs_(std::move(inputs)), navigation_(navigation), stats_(inputs_.points) {
     setObjectName(QStringLiteral("MacOSSessionSnippingPage"));
     setFocusPolicy(Qt::StrongFocus);
-    macOS_ = container_.read(useMacOSStylingProvider);
     if (inputs_.existingSegments && !inputs_.existingSegments->empty()) editor_.load(*inputs_.existingSegments);
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     sidebar_ = new SnippingSidebar(this);
-    sidebar_->setMacOS(macOS_);
     sidebar_->setRecording(inputs_.points, stats_);
     row->addWidget(sidebar_);
     auto* column = new QVBoxLayout();
@@ -138,8 +136,7 @@ void MacOSSessionSnippingPage::rebuild() {
                          .autoDetecting = autoDetecting_,
                          .isMatch = inputs_.session && inputs_.session->isMatch(),
                          .splitMode = editor_.splitMode,
-                         .canClearAll = count > 0,
-                         .macOS = macOS_});
+                         .canClearAll = count > 0});
     chart_->setSegments(editor_.segments, editor_.selected);
     chart_->setSplitMarker(editor_.splitMarker);
     const bool metrics = canCalculateMetrics();
@@ -158,7 +155,6 @@ void MacOSSessionSnippingPage::rebuild() {
     b.keptHalf = editor_.keptHalf;
     b.canApplySplit = editor_.splitMarker.has_value() && metrics && !processing_;
     b.canTrim = count == 1 && metrics && !processing_;
-    b.macOS = macOS_;
     if (inputs_.pointsFromChartCache) b.metricsNote = kCacheNote;
     bottom_->setInputs(b);
     if (editor_.selected && *editor_.selected < count) {

@@ -129,7 +129,6 @@ private:
     SnippingEditor editor_;
     SnippingPointStats stats_;
     DrillSegmentMapper mapper_;
-    bool macOS_ = false;
     bool processing_ = false;
     bool autoDetecting_ = false;
     // The write this page waits for, if any.

@@ -247,7 +247,7 @@ QString ThresholdRowView::valueText() const { return value_->text(); }
 QString ThresholdRowView::noteText() const { return note_ && note_->isVisibleTo(this) ? note_->text() : QString(); }
 
 void ThresholdRowView::styleSlider(const KvTokens& t) {
-    slider_->setStyleSheet(WindowsStyling::sliderStyleSheet(t, t.accent));
+    slider_->setStyleSheet(DesktopStyling::sliderStyleSheet(t, t.accent));
 }
 
 // ---- page ---------------------------------------------------------------------------------------

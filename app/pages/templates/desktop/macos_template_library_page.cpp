@@ -84,17 +84,16 @@ std::vector<SessionTemplateModel> searchTemplates(const std::vector<SessionTempl
 
 MacOSTemplateLibraryPage::MacOSTemplateLibraryPage(ProviderContainer& container, KvNavigator& navigation, bool selectMode,
                                                    std::optional<QString> teamId, QWidget* parent)
-    : KvWidget(parent), container_(container), navigation_(navigation), selectMode_(selectMode), teamId_(std::move(teamId)),
-      macOS_(container.read(useMacOSStylingProvider)) {
+    : KvWidget(parent), container_(container), navigation_(navigation), selectMode_(selectMode), teamId_(std::move(teamId)) {
     setObjectName(QStringLiteral("MacOSTemplateLibraryPage"));
     setFocusPolicy(Qt::StrongFocus);
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
     titleBar_ = new QWidget(this);
-    titleBar_->setFixedHeight(macOS_ ? 52 : 32);
+    titleBar_->setFixedHeight(KvLook::of(this).titleBarHeight);
     v->addWidget(titleBar_);
-    toolbar_ = new MacOSTemplateToolbar(search_, tab_, selectMode_, macOS_, this);
+    toolbar_ = new MacOSTemplateToolbar(search_, tab_, selectMode_, this);
     connect(toolbar_, &MacOSTemplateToolbar::searchChanged, this, [this](const QString& text) { setSearchQuery(text); });
     connect(toolbar_, &MacOSTemplateToolbar::tabSelected, this, [this](int index) { setTabIndex(index); });
     connect(toolbar_, &MacOSTemplateToolbar::newRequested, this, [this] { startCreate(container_.read(templateFilterProvider).activity); });
@@ -197,10 +196,10 @@ void MacOSTemplateLibraryPage::rebuild() {
     emptyTitle_.clear();
 
     const int w = window() ? window()->width() : width();
-    wide_ = w >= (macOS_ ? 900 : 1008);
-    previewRoom_ = w >= (macOS_ ? 1024 : 640);
+    wide_ = w >= KvLook::of(this).breakpoints.medium;
+    previewRoom_ = w >= KvLook::of(this).breakpoints.narrow;
     if (wide_) {
-        sidebar_ = new MacOSTemplateSidebar(filter.sport, filter.showPublicOnly, filter.showSystemOnly, macOS_, row_);
+        sidebar_ = new MacOSTemplateSidebar(filter.sport, filter.showPublicOnly, filter.showSystemOnly, row_);
         connect(sidebar_, &MacOSTemplateSidebar::sportSelected, this,
                 [this](std::optional<QString> sport) { container_.notifier(templateFilterProvider).setSport(std::move(sport)); });
         connect(sidebar_, &MacOSTemplateSidebar::publicOnlyChanged, this,
@@ -221,10 +220,10 @@ void MacOSTemplateLibraryPage::rebuild() {
         shown_.clear();
     } else if (state.hasError()) {
         content_ = Content::error;
-        auto* retry = templateLibraryButton(TemplateButtonKind::primary, QStringLiteral("Retry"), DesktopIcons::refresh(macOS_), macOS_);
+        auto* retry = templateLibraryButton(TemplateButtonKind::primary, QStringLiteral("Retry"), DesktopIcons::refresh());
         connect(retry, &KvButtonBase::tapped, this, [this] { spawn(templateRefresh(&container_), "MacOSTemplateLibraryPage.refresh"); });
         EmptyState::Options o;
-        o.icon = DesktopIcons::warning(macOS_);
+        o.icon = DesktopIcons::warning();
         o.title = QStringLiteral("Unable to load templates");
         o.action = retry;
         o.tone = EmptyStateTone::warning;
@@ -238,10 +237,10 @@ void MacOSTemplateLibraryPage::rebuild() {
             const QString activity = filter.activity ? templateCapitalized(*filter.activity) : QStringLiteral("Session");
             emptyTitle_ = QStringLiteral("No ") + activity + QStringLiteral(" Templates");
             auto* createButton =
-                templateLibraryButton(TemplateButtonKind::primary, QStringLiteral("Create Template"), DesktopIcons::add(macOS_), macOS_);
+                templateLibraryButton(TemplateButtonKind::primary, QStringLiteral("Create Template"), DesktopIcons::add());
             connect(createButton, &KvButtonBase::tapped, this, [this] { startCreate(container_.read(templateFilterProvider).activity); });
             EmptyState::Options o;
-            o.icon = DesktopIcons::document(macOS_);
+            o.icon = DesktopIcons::document();
             o.title = emptyTitle_;
             o.action = createButton;
             main_ = new EmptyState(QStringLiteral("Create templates to quickly set up") + QChar::LineSeparator +
@@ -250,7 +249,7 @@ void MacOSTemplateLibraryPage::rebuild() {
             main_->setObjectName(QStringLiteral("templateEmptyState"));
         } else {
             content_ = Content::grid;
-            grid_ = new MacOSTemplateGrid(shown_, selected_, macOS_, row_);
+            grid_ = new MacOSTemplateGrid(shown_, selected_, row_);
             connect(grid_, &MacOSTemplateGrid::templateClicked, this, [this](const SessionTemplateModel& t) {
                 if (selectMode_) spawn(createSessionFromTemplate(t), "MacOSTemplateLibraryPage.createSession");
                 else selectTemplate(t);
@@ -268,7 +267,7 @@ void MacOSTemplateLibraryPage::rebuild() {
 
     if (selected_ && previewRoom_) {
         const SessionTemplateModel t = *selected_;
-        preview_ = new MacOSTemplatePreviewPanel(t, macOS_, row_);
+        preview_ = new MacOSTemplatePreviewPanel(t, row_);
         connect(preview_, &MacOSTemplatePreviewPanel::useTapped, this, [this, t] { spawn(createSessionFromTemplate(t), "MacOSTemplateLibraryPage.createSession"); });
         connect(preview_, &MacOSTemplatePreviewPanel::duplicateTapped, this, [this, t] { spawn(duplicateTemplate(t), "MacOSTemplateLibraryPage.duplicate"); });
         connect(preview_, &MacOSTemplatePreviewPanel::editTapped, this, [this, t] { spawn(editTemplate(t), "MacOSTemplateLibraryPage.edit"); });
@@ -421,18 +420,18 @@ QMenu* MacOSTemplateLibraryPage::openContextMenu(const SessionTemplateModel& t, 
     };
     const SessionTemplateModel copy = t;
     add(QStringLiteral("Use Template"), "use", [this, copy] { spawn(createSessionFromTemplate(copy), "MacOSTemplateLibraryPage.createSession"); },
-        DesktopIcons::play(macOS_), tk.accent);
+        DesktopIcons::play(), tk.accent);
     add(QStringLiteral("View Details"), "view", [this, copy] { spawn(showDetails(copy), "MacOSTemplateLibraryPage.details"); },
-        DesktopIcons::eye(macOS_), tk.inkMuted);
+        DesktopIcons::eye(), tk.inkMuted);
     menu_->addSeparator();
     if (!t.isSystemTemplate) add(QStringLiteral("Edit"), "edit", [this, copy] { spawn(editTemplate(copy), "MacOSTemplateLibraryPage.edit"); },
-                                   DesktopIcons::edit(macOS_), tk.inkMuted);
+                                   DesktopIcons::edit(), tk.inkMuted);
     add(QStringLiteral("Duplicate"), "duplicate", [this, copy] { spawn(duplicateTemplate(copy), "MacOSTemplateLibraryPage.duplicate"); },
-        DesktopIcons::copy(macOS_), tk.inkMuted);
+        DesktopIcons::copy(), tk.inkMuted);
     if (!t.isSystemTemplate) {
         menu_->addSeparator();
         add(QStringLiteral("Delete"), "delete", [this, copy] { spawn(deleteTemplate(copy), "MacOSTemplateLibraryPage.delete"); },
-            DesktopIcons::delete_(macOS_), tk.red);
+            DesktopIcons::delete_(), tk.red);
     }
     menu_->popup(globalPosition);
     return menu_;
@@ -471,7 +470,8 @@ void MacOSTemplateLibraryPage::keyPressEvent(QKeyEvent* e) {
 void MacOSTemplateLibraryPage::resizeEvent(QResizeEvent* e) {
     KvWidget::resizeEvent(e);
     const int w = window() ? window()->width() : width();
-    if ((w >= (macOS_ ? 900 : 1008)) != wide_ || (w >= (macOS_ ? 1024 : 640)) != previewRoom_) rebuild();
+    const KvLook::Breakpoints& at = KvLook::of(this).breakpoints;
+    if ((w >= at.medium) != wide_ || (w >= at.narrow) != previewRoom_) rebuild();
 }
 
 void MacOSTemplateLibraryPage::showEvent(QShowEvent* e) {

@@ -84,7 +84,6 @@ private:
     KvNavigator& navigation_;
     bool selectMode_;
     std::optional<QString> teamId_;
-    bool macOS_;
     QString search_;
     int tab_ = 0;
     std::optional<SessionTemplateModel> selected_;

@@ -538,7 +538,7 @@ TEST_F(TemplateLibraryPageTest, LoadingErrorAndEmptyStatesAndKeysOnAnEmptyList) 
 }
 
 TEST_F(TemplateLibraryPageTest, TheMacOSLookHasItsOwnBreakpoints) {
-    c->overrideWith(useMacOSStylingProvider, Provider<bool>([](Ref&) { return true; }));
+    const test::LookScope mac(KvLook::Family::macOS);
     seedLibrary();
     signIn();
     open(1000, 768);
@@ -610,9 +610,9 @@ TEST(TemplateGrid, ColumnsFollowTheWidth) {
     const std::pair<double, int> rows[] = {{1400, 4}, {1200, 4}, {1199, 3}, {900, 3}, {899, 2}, {600, 2}, {599, 1}, {200, 1}};
     for (const auto& [w, cols] : rows) EXPECT_EQ(templateGridColumns(w), cols) << w;
     // Netball's card icon is hockey's; the sidebar has its own for it.
-    EXPECT_EQ(templateCardSportIcon("Netball", false).name, templateCardSportIcon("hockey", false).name);
-    EXPECT_NE(templateSportItems(false).back().icon.name, templateCardSportIcon("netball", false).name);
-    EXPECT_EQ(templateSportItems(false).back().label, "Netball");
+    EXPECT_EQ(templateCardSportIcon("Netball").name, templateCardSportIcon("hockey").name);
+    EXPECT_NE(templateSportItems().back().icon.name, templateCardSportIcon("netball").name);
+    EXPECT_EQ(templateSportItems().back().label, "Netball");
 }
 
 TEST(TemplatePreviewPanel, ShowsTheTemplateAndItsActions) {
@@ -660,7 +660,7 @@ TEST(TemplatePreviewPanel, ShowsTheTemplateAndItsActions) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.t.name.toStdString());
         int uses = 0, edits = 0, dups = 0, deletes = 0;
-        auto* panel = new MacOSTemplatePreviewPanel(row.t, false);
+        auto* panel = new MacOSTemplatePreviewPanel(row.t);
         QObject::connect(panel, &MacOSTemplatePreviewPanel::useTapped, panel, [&] { ++uses; });
         QObject::connect(panel, &MacOSTemplatePreviewPanel::duplicateTapped, panel, [&] { ++dups; });
         QObject::connect(panel, &MacOSTemplatePreviewPanel::editTapped, panel, [&] { ++edits; });

@@ -158,7 +158,7 @@ namespace {
 
 class PodsRowDelegate : public QStyledItemDelegate {
 public:
-    PodsRowDelegate(MacOSPodsTable* table, bool macOS) : QStyledItemDelegate(table), table_(table), macOS_(macOS) {}
+    explicit PodsRowDelegate(MacOSPodsTable* table) : QStyledItemDelegate(table), table_(table) {}
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return QSize(100, 44); }
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         const auto* model = static_cast<const PodsTableModel*>(index.model());
@@ -170,7 +170,7 @@ public:
         p->setRenderHint(QPainter::Antialiasing);
         p->fillRect(r, bg);
         p->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), t.line);
-        const double size = macOS_ ? 13 : 14;
+        const double size = KvLook::of(table_).controlText;
         const QRect cell = r.adjusted(index.column() == PodsTableModel::nameColumn ? 12 : 6, 0, -4, 0);
         switch (index.column()) {
         case PodsTableModel::nameColumn: {
@@ -232,14 +232,13 @@ public:
 
 private:
     MacOSPodsTable* table_;
-    bool macOS_;
 };
 
 } // namespace
 
 // ---- table ----------------------------------------------------------------------------------
 
-MacOSPodsTable::MacOSPodsTable(bool macOS, QWidget* parent) : KvWidget(parent), macOS_(macOS) {
+MacOSPodsTable::MacOSPodsTable(QWidget* parent) : KvWidget(parent) {
     setObjectName(QStringLiteral("MacOSPodsTable"));
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
@@ -261,7 +260,7 @@ MacOSPodsTable::MacOSPodsTable(bool macOS, QWidget* parent) : KvWidget(parent), 
     view_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     view_->setMouseTracking(true);
     view_->setContextMenuPolicy(Qt::CustomContextMenu);
-    view_->setItemDelegate(new PodsRowDelegate(this, macOS));
+    view_->setItemDelegate(new PodsRowDelegate(this));
     view_->viewport()->installEventFilter(this);
     v->addWidget(view_);
 
@@ -309,8 +308,8 @@ void MacOSPodsTable::headerTapped(const QString& key) {
     emit sortRequested(key, key == sortKey_ ? !ascending_ : true);
 }
 
-bool MacOSPodsTable::showsSerial(bool macOS, int windowWidth) { return windowWidth >= (macOS ? 1440 : 1366); }
-bool MacOSPodsTable::showsLastSynced(bool macOS, int windowWidth) { return windowWidth >= (macOS ? 900 : 1008); }
+bool MacOSPodsTable::showsSerial(const KvLook& look, int windowWidth) { return windowWidth >= look.breakpoints.wide; }
+bool MacOSPodsTable::showsLastSynced(const KvLook& look, int windowWidth) { return windowWidth >= look.breakpoints.medium; }
 
 QStringList MacOSPodsTable::visibleColumns() const {
     QStringList out;
@@ -321,7 +320,7 @@ QStringList MacOSPodsTable::visibleColumns() const {
 
 void MacOSPodsTable::layoutColumns() {
     const int windowWidth = window() ? window()->width() : width();
-    const bool serial = showsSerial(macOS_, windowWidth), synced = showsLastSynced(macOS_, windowWidth);
+    const bool serial = showsSerial(KvLook::of(this), windowWidth), synced = showsLastSynced(KvLook::of(this), windowWidth);
     view_->setColumnHidden(PodsTableModel::serialColumn, !serial);
     view_->setColumnHidden(PodsTableModel::lastSyncedColumn, !synced);
     const int shares = 3 + (serial ? 2 : 0) + (synced ? 2 : 0);

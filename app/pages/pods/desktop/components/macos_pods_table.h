@@ -3,6 +3,7 @@
 // and the last sync.
 
 #include "app/design_system/kv_widget.h"
+#include "app/theme/kv/kv_look.h"
 #include "app/models/pod_model.h"
 
 #include <QAbstractTableModel>
@@ -71,16 +72,16 @@ private:
 class MacOSPodsTable : public KvWidget {
     Q_OBJECT
 public:
-    explicit MacOSPodsTable(bool macOS, QWidget* parent = nullptr);
+    explicit MacOSPodsTable(QWidget* parent = nullptr);
 
     void setPods(std::vector<PodModel> pods, const QString& sortKey, bool ascending);
     // The header's handler: the same key flips the direction, another sorts ascending.
     void headerTapped(const QString& key);
     // The labels of the columns the window's width shows, left to right.
     QStringList visibleColumns() const;
-    // Both optional columns follow the window's width.
-    static bool showsSerial(bool macOS, int windowWidth);
-    static bool showsLastSynced(bool macOS, int windowWidth);
+    // Both optional columns follow the window's width (the look's breakpoints).
+    static bool showsSerial(const KvLook& look, int windowWidth);
+    static bool showsLastSynced(const KvLook& look, int windowWidth);
 
     QTableView* view() const { return view_; }
     PodsTableModel* model() const { return model_; }
@@ -103,7 +104,6 @@ private:
     void layoutColumns();
     const PodModel* podAt(const QModelIndex& index) const;
 
-    bool macOS_;
     QString sortKey_;
     bool ascending_ = true;
     int hovered_ = -1;

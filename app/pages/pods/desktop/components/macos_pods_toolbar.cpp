@@ -36,10 +36,10 @@ QMenu* MacOSPodsToolbar::openSortMenu() {
         const char* value;
         KvIcon icon;
     };
-    const Entry entries[] = {{"Name (A-Z)", "name", DesktopIcons::textFormat(macOS_)},
-                             {"Status", "status", DesktopIcons::checkCircle(macOS_)},
+    const Entry entries[] = {{"Name (A-Z)", "name", DesktopIcons::textFormat()},
+                             {"Status", "status", DesktopIcons::checkCircle()},
                              {"Battery", "battery", podIcons::battery()},
-                             {"Last Synced", "lastSynced", DesktopIcons::clock(macOS_)}};
+                             {"Last Synced", "lastSynced", DesktopIcons::clock()}};
     for (const Entry& e : entries) {
         const bool current = sortKey_ == QLatin1String(e.value);
         QAction* a = menu->addAction(kvMenuIcon(e.icon, current ? t.accent : t.ink), QString::fromLatin1(e.label));
@@ -56,8 +56,9 @@ QMenu* MacOSPodsToolbar::openSortMenu() {
     return menu;
 }
 
-MacOSPodsToolbar::MacOSPodsToolbar(QString statusFilter, QString sortKey, bool macOS, QWidget* parent)
-    : KvWidget(parent), sortKey_(std::move(sortKey)), macOS_(macOS) {
+MacOSPodsToolbar::MacOSPodsToolbar(QString statusFilter, QString sortKey, QWidget* parent)
+    : KvWidget(parent), sortKey_(std::move(sortKey)) {
+    const KvLook& look = KvLook::of(this);
     setObjectName(QStringLiteral("MacOSPodsToolbar"));
     setFixedHeight(52);
     auto* h = new QHBoxLayout(this);
@@ -68,12 +69,12 @@ MacOSPodsToolbar::MacOSPodsToolbar(QString statusFilter, QString sortKey, bool m
     auto* bc = new QHBoxLayout(backContent);
     bc->setContentsMargins(0, 4, 0, 4);
     bc->setSpacing(4);
-    bc->addWidget(new PodIconView(DesktopIcons::chevronLeft(macOS), 16, KvColor::accent, backContent));
-    auto* backLabel = new KvLabel(QStringLiteral("Sessions"), KvTheme::sansStyle({.fontSize = macOS ? 13.0 : 14.0, .fontWeight = 500}),
+    bc->addWidget(new PodIconView(DesktopIcons::chevronLeft(), 16, KvColor::accent, backContent));
+    auto* backLabel = new KvLabel(QStringLiteral("Sessions"), KvTheme::sansStyle({.fontSize = look.controlText, .fontWeight = 500}),
                                   KvColor::accent, backContent);
     backLabel->setReadableOn(KvColor::surface);
     bc->addWidget(backLabel);
-    back_ = podLookHoverItem(macOS, backContent, false, [this] { emit backTapped(); });
+    back_ = podLookHoverItem(backContent, false, [this] { emit backTapped(); });
     back_->setObjectName(QStringLiteral("pageBack"));
     back_->setParent(this);
     h->addWidget(back_);
@@ -91,20 +92,20 @@ MacOSPodsToolbar::MacOSPodsToolbar(QString statusFilter, QString sortKey, bool m
     connect(status_, &BrutalistSegmented::changed, this, &MacOSPodsToolbar::statusChosen);
     h->addWidget(status_);
     h->addStretch(1);
-    sort_ = new PodMenuButton(DesktopIcons::sort(macOS), sortLabelOf(sortKey_), macOS, this);
+    sort_ = new PodMenuButton(DesktopIcons::sort(), sortLabelOf(sortKey_), this);
     sort_->setObjectName(QStringLiteral("podSortDropdown"));
     connect(sort_, &KvButtonBase::tapped, this, [this] { openSortMenu(); });
     h->addWidget(sort_);
     h->addSpacing(12);
-    manage_ = KvButton::secondary(QStringLiteral("Manage"), DesktopIcons::grid(macOS), true, this);
+    manage_ = KvButton::secondary(QStringLiteral("Manage"), DesktopIcons::grid(), true, this);
     manage_->setObjectName(QStringLiteral("podManageButton"));
     manage_->setToolTip(QStringLiteral("Pod management"));
     connect(manage_, &KvButton::tapped, this, &MacOSPodsToolbar::manageTapped);
     h->addWidget(manage_);
     h->addSpacing(8);
-    pair_ = KvButton::primary(QStringLiteral("Pair"), DesktopIcons::add(macOS), false, this);
+    pair_ = KvButton::primary(QStringLiteral("Pair"), DesktopIcons::add(), false, this);
     pair_->setObjectName(QStringLiteral("podPairButton"));
-    pair_->setMinimumHeight(macOS ? 28 : 32);
+    pair_->setMinimumHeight(look.controlHeight);
     connect(pair_, &KvButton::tapped, this, &MacOSPodsToolbar::pairTapped);
     h->addWidget(pair_);
 }

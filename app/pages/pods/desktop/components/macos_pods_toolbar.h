@@ -19,7 +19,7 @@ class PodMenuButton;
 class MacOSPodsToolbar : public KvWidget {
     Q_OBJECT
 public:
-    MacOSPodsToolbar(QString statusFilter, QString sortKey, bool macOS, QWidget* parent = nullptr);
+    MacOSPodsToolbar(QString statusFilter, QString sortKey, QWidget* parent = nullptr);
 
     void setShown(const QString& statusFilter, const QString& sortKey);
     KvSearchInput* search() const { return search_; }
@@ -54,7 +54,6 @@ private:
     KvButton* manage_;
     QWidget* back_;
     QString sortKey_;
-    bool macOS_;
     QPointer<QMenu> menu_;
 };
 

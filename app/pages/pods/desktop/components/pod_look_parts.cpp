@@ -14,17 +14,18 @@ namespace kv {
 
 namespace {
 
-TextStyle lookButtonText(bool macOS) { return KvTheme::sansStyle({.fontSize = macOS ? 13.0 : 14.0, .fontWeight = 500}); }
+TextStyle lookButtonText(const QWidget* w) { return KvTheme::sansStyle({.fontSize = KvLook::of(w).controlText, .fontWeight = 500}); }
+
 
 } // namespace
 
-QWidget* podLookPanel(bool macOS, QWidget* child, bool rightBorder, bool leftBorder) {
-    if (macOS) return new MacOSTranslucentPanel(child, rightBorder, leftBorder);
+QWidget* podLookPanel(QWidget* child, bool rightBorder, bool leftBorder) {
+    if (KvLook::of(child).isMacOS()) return new MacOSTranslucentPanel(child, rightBorder, leftBorder);
     return new WindowsMicaPanel(child, rightBorder, leftBorder);
 }
 
-QWidget* podLookHoverItem(bool macOS, QWidget* child, bool selected, std::function<void()> tap, double radius) {
-    if (macOS) {
+QWidget* podLookHoverItem(QWidget* child, bool selected, std::function<void()> tap, double radius) {
+    if (KvLook::of(child).isMacOS()) {
         auto* item = new MacOSHoverItem(child, selected, std::nullopt, radius);
         if (tap) {
             QObject::connect(item, &MacOSHoverItem::tapped, item, std::move(tap));
@@ -38,8 +39,8 @@ QWidget* podLookHoverItem(bool macOS, QWidget* child, bool selected, std::functi
     return item;
 }
 
-QWidget* podLookSectionHeader(bool macOS, const QString& title) {
-    if (macOS) return new MacOSSectionHeader(title);
+QWidget* podLookSectionHeader(const QString& title) {
+    if (KvLook::of(nullptr).isMacOS()) return new MacOSSectionHeader(title);
     return new WindowsSectionHeader(title);
 }
 
@@ -63,15 +64,15 @@ QMenu* openPodChoiceMenu(QWidget* anchor, const std::vector<PodMenuEntry>& entri
     return menu;
 }
 
-KvTileButton* podPanelDangerButton(KvIcon icon, const QString& label, bool macOS, QWidget* parent) {
+KvTileButton* podPanelDangerButton(KvIcon icon, const QString& label, QWidget* parent) {
     auto* b = new KvTileButton(KvTileLooks::bare(), parent);
     b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    b->setSizeHint([icon, label, macOS](const KvTileButton& b) {
-        return QSize(int(KvButtonContent::width(&b, lookButtonText(macOS), label, icon, 16, 8)) + 32, 36);
+    b->setSizeHint([icon, label](const KvTileButton& b) {
+        return QSize(int(KvButtonContent::width(&b, lookButtonText(&b), label, icon, 16, 8)) + 32, 36);
     });
-    b->setPainter([icon, label, macOS](QPainter& p, const KvTileButton& b) {
+    b->setPainter([icon, label](QPainter& p, const KvTileButton& b) {
         const KvTokens& t = b.tokens();
-        const QColor panel = macOS ? MacOSStyling::getPanelBackground(&b) : WindowsStyling::getMicaBackground(&b);
+        const QColor panel = KvLook::of(&b).panelFill;
         const double a = 0.10 + 0.06 * b.hoverValue();
         const QColor under(int(t.red.red() * a + panel.red() * (1 - a)), int(t.red.green() * a + panel.green() * (1 - a)),
                            int(t.red.blue() * a + panel.blue() * (1 - a)));
@@ -80,14 +81,14 @@ KvTileButton* podPanelDangerButton(KvIcon icon, const QString& label, bool macOS
         p.setPen(Qt::NoPen);
         p.setBrush(fill);
         p.drawRoundedRect(QRectF(b.rect()), 6, 6);
-        KvButtonContent::paint(p, QRectF(b.rect()), lookButtonText(macOS), label, icon, 16, 8, t.readable(t.red, under, 5.5), b.textScale());
+        KvButtonContent::paint(p, QRectF(b.rect()), lookButtonText(&b), label, icon, 16, 8, t.readable(t.red, under, 5.5), b.textScale());
     });
     return b;
 }
 
-PodMenuButton::PodMenuButton(KvIcon icon, QString label, bool macOS, QWidget* parent)
-    : KvButtonBase(parent), icon_(icon), label_(std::move(label)), macOS_(macOS) {
-    trackHover(macOS ? 100 : 83);
+PodMenuButton::PodMenuButton(KvIcon icon, QString label, QWidget* parent)
+    : KvButtonBase(parent), icon_(icon), label_(std::move(label)) {
+    trackHover(KvLook::of(this).hoverMs);
     setFixedHeight(30);
     connect(this, &KvButtonBase::partTapped, this, [this] {
         if (onArrow) onArrow();
@@ -115,7 +116,7 @@ QRect PodMenuButton::arrowRect() const {
 int PodMenuButton::partAt(const QPoint& pos) const { return hasDirection_ && arrowRect().contains(pos) ? 0 : -1; }
 
 QSize PodMenuButton::sizeHint() const {
-    const double w = KvButtonContent::width(this, lookButtonText(macOS_), label_, icon_, 16, 6);
+    const double w = KvButtonContent::width(this, lookButtonText(this), label_, icon_, 16, 6);
     return QSize(int(w) + (hasDirection_ ? 62 : 40), 30);
 }
 
@@ -129,14 +130,14 @@ void PodMenuButton::paintEvent(QPaintEvent*) {
     p.setBrush(hover);
     p.drawRoundedRect(QRectF(rect()), 6, 6);
     const double right = hasDirection_ ? 44 : 22;
-    KvButtonContent::paint(p, QRectF(rect()).adjusted(8, 0, -right, 0), lookButtonText(macOS_), label_, icon_, 16, 6, t.ink,
+    KvButtonContent::paint(p, QRectF(rect()).adjusted(8, 0, -right, 0), lookButtonText(this), label_, icon_, 16, 6, t.ink,
                            textScale());
     if (hasDirection_) {
         const QRectF a = arrowRect();
         paintKvIcon(p, QRectF(a.center().x() - 7, a.center().y() - 7, 14, 14),
-                    ascending_ ? DesktopIcons::chevronUp(macOS_) : DesktopIcons::chevronDown(macOS_), 14, t.accent);
+                    ascending_ ? DesktopIcons::chevronUp() : DesktopIcons::chevronDown(), 14, t.accent);
     }
-    paintKvIcon(p, QRectF(width() - 20, height() / 2.0 - 6, 12, 12), DesktopIcons::chevronDown(macOS_), 12, t.inkMuted);
+    paintKvIcon(p, QRectF(width() - 20, height() / 2.0 - 6, 12, 12), DesktopIcons::chevronDown(), 12, t.inkMuted);
 }
 
 } // namespace kv

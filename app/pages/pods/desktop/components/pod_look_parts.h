@@ -18,11 +18,12 @@ namespace kv {
 
 class KvTileButton;
 
-// The macOS translucent panel or the Windows Mica panel around child.
-QWidget* podLookPanel(bool macOS, QWidget* child, bool rightBorder = false, bool leftBorder = false);
+// The parts of the application's look (KvLook): the macOS translucent panel or the Windows
+// Mica panel around child.
+QWidget* podLookPanel(QWidget* child, bool rightBorder = false, bool leftBorder = false);
 // The hover item of the look; tap (when given) runs on a click.
-QWidget* podLookHoverItem(bool macOS, QWidget* child, bool selected, std::function<void()> tap, double radius = 6);
-QWidget* podLookSectionHeader(bool macOS, const QString& title);
+QWidget* podLookHoverItem(QWidget* child, bool selected, std::function<void()> tap, double radius = 6);
+QWidget* podLookSectionHeader(const QString& title);
 
 // One entry of a choice menu: its label and the value it stands for.
 struct PodMenuEntry {
@@ -35,12 +36,12 @@ QMenu* openPodChoiceMenu(QWidget* anchor, const std::vector<PodMenuEntry>& entri
                          std::function<void(const QString&)> onChoose);
 
 // A full-width destructive button: red text on a faint red fill over the look's side panel.
-KvTileButton* podPanelDangerButton(KvIcon icon, const QString& label, bool macOS, QWidget* parent = nullptr);
+KvTileButton* podPanelDangerButton(KvIcon icon, const QString& label, QWidget* parent = nullptr);
 
 class PodMenuButton : public KvButtonBase {
     Q_OBJECT
 public:
-    PodMenuButton(KvIcon icon, QString label, bool macOS, QWidget* parent = nullptr);
+    PodMenuButton(KvIcon icon, QString label, QWidget* parent = nullptr);
     void setLabel(const QString& label);
     QString label() const { return label_; }
     // Shows an arrow after the label (up when ascending); a click on it runs onArrow instead of tapped().
@@ -58,7 +59,6 @@ protected:
 private:
     KvIcon icon_;
     QString label_;
-    bool macOS_;
     bool hasDirection_ = false;
     bool ascending_ = true;
 };

@@ -66,7 +66,6 @@ void MacOSSessionMetricsGrid::rebuildCards() {
     const SessionFigures m = SessionFigures::of(rows_);
     const DistanceUnit distance = container_.read(distanceUnitProvider);
     const SpeedUnit speed = container_.read(speedUnitProvider);
-    const bool mac = container_.read(useMacOSStylingProvider);
     const MetricCardVisibility& visibility = container_.read(sessionMetricVisibilityProvider({sessionId_, userId_}));
     const auto shown = [&](const char* key) {
         const auto it = visibility.find(QString::fromLatin1(key));
@@ -80,20 +79,20 @@ void MacOSSessionMetricsGrid::rebuildCards() {
     const MetricColumnDef& distanceMetric = metricDef(QStringLiteral("total_distance_m"));
     const MetricColumnDef& speedMetric = metricDef(QStringLiteral("max_speed_ms"));
     if (shown("distance"))
-        add(DesktopIcons::map(mac), QStringLiteral("AVG DISTANCE"),
+        add(DesktopIcons::map(), QStringLiteral("AVG DISTANCE"),
             metricText(distanceMetric, m.avgDistance, {distance, speed}, wholeMetres(distanceMetric)),
             countOf(qint64(rows_.size()), QStringLiteral("player")));
     if (shown("speed"))
-        add(DesktopIcons::speedometer(mac), QStringLiteral("AVG SPEED"), metricText(speedMetric, m.avgSpeed, {distance, speed}),
+        add(DesktopIcons::speedometer(), QStringLiteral("AVG SPEED"), metricText(speedMetric, m.avgSpeed, {distance, speed}),
             QStringLiteral("Max: ") + metricText(speedMetric, m.maxSpeed, {distance, speed}));
     // The load score, not the player load of the headline tile and the player rows.
     if (shown("load")) {
         const MetricColumnDef& loadScore = metricDef(QStringLiteral("load_score"));
-        add(DesktopIcons::bolt(mac), QStringLiteral("AVG ") + loadScore.label.toUpper(), metricText(loadScore, m.avgLoadScore, {}),
+        add(DesktopIcons::bolt(), QStringLiteral("AVG ") + loadScore.label.toUpper(), metricText(loadScore, m.avgLoadScore, {}),
             QStringLiteral("Total: ") + metricText(loadScore, m.totalLoadScore, {}));
     }
     if (shown("intensity"))
-        add(DesktopIcons::flame(mac), QStringLiteral("HIE EVENTS"), numToString(static_cast<long long>(m.totalHie)),
+        add(DesktopIcons::flame(), QStringLiteral("HIE EVENTS"), numToString(static_cast<long long>(m.totalHie)),
             QStringLiteral("Avg: ") + toStringAsFixed(m.avgHie, 1) + QStringLiteral(" / player"));
     cardsHost_->setVisible(!isCollapsed_ && !cards_.isEmpty());
     updateGeometry();

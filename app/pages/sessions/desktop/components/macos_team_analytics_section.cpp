@@ -343,7 +343,6 @@ QWidget* MacOSTeamAnalyticsSection::buildSummary(const std::vector<SessionDataMo
     const std::map<QString, double> stats = calculateTeamStats(rows);
     const DistanceUnit distance = container_.read(distanceUnitProvider);
     const SpeedUnit speed = container_.read(speedUnitProvider);
-    const bool mac = container_.read(useMacOSStylingProvider);
     auto* strip = new TeamAnalyticsPanel(QStringLiteral("teamSummaryStrip"), true, parent);
     auto* h = new QHBoxLayout(strip);
     h->setContentsMargins(1, 1, 1, 1);
@@ -351,16 +350,16 @@ QWidget* MacOSTeamAnalyticsSection::buildSummary(const std::vector<SessionDataMo
     const auto add = [&](KvIcon icon, const QString& label, const QString& value, KvColor color) {
         h->addWidget(new team_analytics::SummaryItem(icon, label, value, color, strip), 1);
     };
-    add(DesktopIcons::people(mac), QStringLiteral("PLAYERS"), QString::number(rows.size()), KvColor::accent);
+    add(DesktopIcons::people(), QStringLiteral("PLAYERS"), QString::number(rows.size()), KvColor::accent);
     if (cardShown(QStringLiteral("distance")))
-        add(DesktopIcons::map(mac), QStringLiteral("TOTAL DIST"),
+        add(DesktopIcons::map(), QStringLiteral("TOTAL DIST"),
             formatDistanceWithUnit(distance, stats.at(QStringLiteral("totalDistance")), distance == DistanceUnit::kilometers ? 1 : 0),
             KvColor::blue);
     if (cardShown(QStringLiteral("speed")))
-        add(DesktopIcons::speedometer(mac), QStringLiteral("AVG SPEED"), formatSpeedWithUnit(speed, stats.at(QStringLiteral("avgSpeed"))),
+        add(DesktopIcons::speedometer(), QStringLiteral("AVG SPEED"), formatSpeedWithUnit(speed, stats.at(QStringLiteral("avgSpeed"))),
             KvColor::green);
     if (cardShown(QStringLiteral("load")))
-        add(DesktopIcons::bolt(mac), QStringLiteral("AVG LOAD SCORE"),
+        add(DesktopIcons::bolt(), QStringLiteral("AVG LOAD SCORE"),
             metricText(metricDef(QStringLiteral("load_score")), stats.at(QStringLiteral("avgLoad")), {}), KvColor::violet);
     return strip;
 }
@@ -446,7 +445,6 @@ QWidget* MacOSTeamAnalyticsSection::buildLeaderboards(const SessionModel& sessio
                                                       QWidget* parent) {
     const DistanceUnit du = container_.read(distanceUnitProvider);
     const SpeedUnit su = container_.read(speedUnitProvider);
-    const bool mac = container_.read(useMacOSStylingProvider);
     const std::map<QString, double> stats = calculateTeamStats(rows);
     struct Board {
         QString title, cardKey, average;
@@ -457,17 +455,17 @@ QWidget* MacOSTeamAnalyticsSection::buildLeaderboards(const SessionModel& sessio
     };
     const int kmDecimals = du == DistanceUnit::kilometers ? 1 : 0;
     const std::vector<Board> boards = {
-        {QStringLiteral("DISTANCE"), QStringLiteral("distance"), QStringLiteral("avgDistance"), DesktopIcons::map(mac), KvColor::blue,
+        {QStringLiteral("DISTANCE"), QStringLiteral("distance"), QStringLiteral("avgDistance"), DesktopIcons::map(), KvColor::blue,
          [](const SessionDataModel& r) { return r.total_distance_m.value_or(0); },
          [du, kmDecimals](double v) { return formatDistanceWithUnit(du, v, kmDecimals); }},
-        {QStringLiteral("SPEED"), QStringLiteral("speed"), QStringLiteral("avgMaxSpeed"), DesktopIcons::speedometer(mac), KvColor::green,
+        {QStringLiteral("SPEED"), QStringLiteral("speed"), QStringLiteral("avgMaxSpeed"), DesktopIcons::speedometer(), KvColor::green,
          [](const SessionDataModel& r) { return r.max_speed_ms.value_or(0); }, [su](double v) { return formatSpeedWithUnit(su, v); }},
-        {QStringLiteral("LOAD SCORE"), QStringLiteral("load"), QStringLiteral("avgLoad"), DesktopIcons::bolt(mac), KvColor::violet,
+        {QStringLiteral("LOAD SCORE"), QStringLiteral("load"), QStringLiteral("avgLoad"), DesktopIcons::bolt(), KvColor::violet,
          [](const SessionDataModel& r) { return r.load_score.value_or(0); },
          [du, su](double v) { return metricText(metricDef(QStringLiteral("load_score")), v, {du, su}); }},
-        {QStringLiteral("SPRINTS"), QStringLiteral("sprintRun"), QStringLiteral("avgSprints"), DesktopIcons::running(mac), KvColor::amber,
+        {QStringLiteral("SPRINTS"), QStringLiteral("sprintRun"), QStringLiteral("avgSprints"), DesktopIcons::running(), KvColor::amber,
          [](const SessionDataModel& r) { return double(r.sprint_efforts.value_or(0)); }, &teamAnalyticsWhole},
-        {QStringLiteral("HIE"), QStringLiteral("intensity"), QStringLiteral("avgHie"), DesktopIcons::flame(mac), KvColor::red,
+        {QStringLiteral("HIE"), QStringLiteral("intensity"), QStringLiteral("avgHie"), DesktopIcons::flame(), KvColor::red,
          [](const SessionDataModel& r) { return double(r.hie_count.value_or(0)); }, &teamAnalyticsWhole},
     };
     const std::vector<SessionPlayerModel> players = session.session_players.value_or(std::vector<SessionPlayerModel>{});

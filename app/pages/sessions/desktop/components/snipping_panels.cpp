@@ -143,14 +143,14 @@ SnippingToolbar::SnippingToolbar(QWidget* parent) : KvWidget(parent) {
 }
 
 void SnippingToolbar::setInputs(const Inputs& in) {
-    close_->setIcon(DesktopIcons::chevronLeft(in.macOS));
+    close_->setIcon(DesktopIcons::chevronLeft());
     autoDetect_->setVisible(in.canAutoDetect && !in.autoDetecting);
     autoDetect_->setLabel(in.isMatch ? QStringLiteral("Auto-detect periods") : QStringLiteral("Auto-detect"));
-    autoDetect_->setIcon(in.isMatch ? DesktopIcons::sportscourt(in.macOS) : KvIcon::material(kSparkleGlyph));
+    autoDetect_->setIcon(in.isMatch ? DesktopIcons::sportscourt() : KvIcon::material(kSparkleGlyph));
     split_->setLabel(in.splitMode ? QStringLiteral("EXIT SPLIT") : QStringLiteral("SPLIT"));
-    split_->setIcon(in.splitMode ? DesktopIcons::close(in.macOS) : KvIcon::material(kSplitGlyph));
+    split_->setIcon(in.splitMode ? DesktopIcons::close() : KvIcon::material(kSplitGlyph));
     split_->setRole(in.splitMode ? KvColor::red : KvColor::accent);
-    clearAll_->setIcon(DesktopIcons::delete_(in.macOS));
+    clearAll_->setIcon(DesktopIcons::delete_());
     clearAll_->setVisible(in.canClearAll);
 }
 
@@ -206,21 +206,22 @@ SnippingBottomBar::SnippingBottomBar(QWidget* parent) : KvWidget(parent) {
 }
 
 void SnippingBottomBar::setInputs(const Inputs& in) {
+    const bool icons = KvLook::of(this).buttonIcons;
     const bool groupB = in.splitMode && in.splitMarker.has_value();
     trim_->setVisible(!groupB && in.canTrim && !in.splitMode && in.segmentCount == 1 && in.canCalculateMetrics);
-    trim_->setIcon(in.macOS ? KvIcon() : KvIcon::material(kScissorsGlyph));
+    trim_->setIcon(icons ? KvIcon::material(kScissorsGlyph) : KvIcon());
     saveFull_->setVisible(!groupB && in.canSaveFullSession);
     forPlayer_->setVisible(!groupB && in.canStoreForPlayer);
-    forPlayer_->setIcon(in.macOS ? KvIcon() : DesktopIcons::person(false));
+    forPlayer_->setIcon(icons ? DesktopIcons::person() : KvIcon());
     forAll_->setVisible(!groupB && in.canStoreForAll);
     forAll_->setLabel(in.applyToAllMode ? QStringLiteral("Apply to All Players") : QStringLiteral("Apply to Everyone"));
-    forAll_->setIcon(in.macOS ? KvIcon() : DesktopIcons::people(false));
+    forAll_->setIcon(icons ? DesktopIcons::people() : KvIcon());
     saveFull_->setBusy(in.processing);
-    forPlayer_->setBusy(in.processing, !in.macOS);
-    forAll_->setBusy(in.processing, !in.macOS);
+    forPlayer_->setBusy(in.processing, icons);
+    forAll_->setBusy(in.processing, icons);
     halfToggle_->setVisible(groupB);
     applySplit_->setVisible(groupB);
-    applySplit_->setIcon(in.macOS ? KvIcon() : KvIcon::material(kSplitGlyph));
+    applySplit_->setIcon(icons ? KvIcon::material(kSplitGlyph) : KvIcon());
     applySplit_->setBusy(in.processing);
     if (!in.processing) applySplit_->setActive(in.canApplySplit);
     const bool left = in.keptHalf != QLatin1String("right");

@@ -100,21 +100,18 @@ public:
     static QRectF renameRect(const QRect& row);
     static QRectF removeRect(const QRect& row);
     static Part partAt(const QRect& row, const QPoint& pos);
-    void setMacOS(bool macOS) { macOS_ = macOS; }
 
 signals:
     void partClicked(int row, Part part);
 
 private:
     QWidget* owner_;
-    bool macOS_ = false;
 };
 
 class SnippingSidebar : public KvWidget {
     Q_OBJECT
 public:
     explicit SnippingSidebar(QWidget* parent = nullptr);
-    void setMacOS(bool macOS);
     // The summary of the recording (once per list).
     void setRecording(SharedGpsPoints points, const SnippingPointStats& stats);
     // The units the distance and the top speed are written in.
@@ -160,7 +157,6 @@ public:
         bool isMatch = false;
         bool splitMode = false;
         bool canClearAll = false;
-        bool macOS = false;
     };
     explicit SnippingToolbar(QWidget* parent = nullptr);
     void setInputs(const Inputs& inputs);
@@ -201,7 +197,6 @@ public:
         QString keptHalf = QStringLiteral("left");
         bool canApplySplit = false;
         bool canTrim = false;
-        bool macOS = false;
         // Why the metric actions are off (points of the chart cache); empty when they are not.
         QString metricsNote;
     };

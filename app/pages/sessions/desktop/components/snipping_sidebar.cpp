@@ -118,8 +118,8 @@ void SnippingSegmentDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt
     times.color = t.readable(t.inkMuted, fill);
     KvText::draw(*p, QRectF(textLeft, box.top() + 30, box.right() - 6 - textLeft, 16), times,
                  index.data(SnippingSegmentListModel::timesRole).toString(), {.ellipsis = true});
-    paintKvIcon(*p, renameRect(option.rect), DesktopIcons::edit(macOS_), 16, t.readable(t.inkMuted, fill));
-    paintKvIcon(*p, removeRect(option.rect), DesktopIcons::delete_(macOS_), 16, t.readable(t.red, fill, 3.0));
+    paintKvIcon(*p, renameRect(option.rect), DesktopIcons::edit(), 16, t.readable(t.inkMuted, fill));
+    paintKvIcon(*p, removeRect(option.rect), DesktopIcons::delete_(), 16, t.readable(t.red, fill, 3.0));
     p->restore();
 }
 
@@ -247,11 +247,6 @@ SnippingSidebar::SnippingSidebar(QWidget* parent) : KvWidget(parent) {
     add_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     v->addWidget(add_);
     connect(add_, &SnipButton::tapped, this, &SnippingSidebar::addRequested);
-}
-
-void SnippingSidebar::setMacOS(bool macOS) {
-    delegate_->setMacOS(macOS);
-    add_->setIcon(DesktopIcons::add(macOS));
 }
 
 void SnippingSidebar::setRecording(SharedGpsPoints points, const SnippingPointStats& stats) {

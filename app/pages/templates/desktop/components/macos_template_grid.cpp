@@ -56,13 +56,13 @@ int templateGridColumns(double width) {
     return 1;
 }
 
-KvIcon templateCardSportIcon(const QString& sport, bool macOS) {
+KvIcon templateCardSportIcon(const QString& sport) {
     const QString s = sport.toLower();
-    if (s == QLatin1String("rugby")) return DesktopIcons::sportscourt(macOS);
-    if (s == QLatin1String("soccer")) return DesktopIcons::circle(macOS);
-    if (s == QLatin1String("hockey") || s == QLatin1String("netball")) return DesktopIcons::fitness(macOS);
-    if (s == QLatin1String("cricket")) return DesktopIcons::grid(macOS);
-    return DesktopIcons::star(macOS);
+    if (s == QLatin1String("rugby")) return DesktopIcons::sportscourt();
+    if (s == QLatin1String("soccer")) return DesktopIcons::circle();
+    if (s == QLatin1String("hockey") || s == QLatin1String("netball")) return DesktopIcons::fitness();
+    if (s == QLatin1String("cricket")) return DesktopIcons::grid();
+    return DesktopIcons::star();
 }
 
 QStringList templateCardStatusIcons(const SessionTemplateModel& t) {
@@ -107,8 +107,8 @@ int TemplateGridModel::rowOf(const std::optional<QString>& id) const {
     return -1;
 }
 
-TemplateCardDelegate::TemplateCardDelegate(const TemplateGridModel* model, bool macOS, QObject* parent)
-    : QStyledItemDelegate(parent), model_(model), macOS_(macOS) {}
+TemplateCardDelegate::TemplateCardDelegate(const TemplateGridModel* model, QObject* parent)
+    : QStyledItemDelegate(parent), model_(model) {}
 
 QSize TemplateCardDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
     if (const auto* view = qobject_cast<const QListView*>(option.widget); view && view->gridSize().isValid()) return view->gridSize();
@@ -119,7 +119,7 @@ QColor TemplateCardDelegate::backgroundColor(const QWidget* view, bool selected,
     const KvTokens& t = KvTokens::of(view);
     const QColor surface = t.isDark() ? gridOver(t.background, withOpacity(Qt::white, 0.03)) : QColor(Qt::white);
     if (selected) return gridOver(surface, withOpacity(t.accent, 0.1));
-    if (hovered) return gridOver(surface, macOS_ ? MacOSStyling::getHoverColor(view) : WindowsStyling::getHoverBackground(view));
+    if (hovered) return gridOver(surface, KvLook::of(view).hover);
     return surface;
 }
 
@@ -143,17 +143,17 @@ void TemplateCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     const QColor bg = hoverLevel >= 1 ? backgroundColor(w, selected, true)
                       : hoverLevel <= 0 ? backgroundColor(w, selected, false)
                                         : mixColor(backgroundColor(w, selected, false), backgroundColor(w, selected, true), hoverLevel);
-    const QColor border = selected ? t.accent : macOS_ ? MacOSStyling::getPanelBorderColor(w) : WindowsStyling::getCardStroke(w);
+    const QColor border = selected ? t.accent : KvLook::of(w).stroke;
     KvPaint::box(p, r.adjusted(0.5, 0.5, -0.5, -0.5), 8, bg, border, selected ? 2 : 1);
     const double pad = 12;
-    paintTemplateActivityChip(p, t, scale, QPointF(r.left() + pad, r.top() + pad), tpl.activity, true, macOS_, bg);
+    paintTemplateActivityChip(p, t, scale, QPointF(r.left() + pad, r.top() + pad), tpl.activity, true, bg);
     double x = r.right() - pad - 14;
     // Right to left: the globe is the last icon.
     if (tpl.isPublic) {
-        paintKvIcon(p, QRectF(x, r.top() + pad, 14, 20), DesktopIcons::globe(macOS_), 14, t.readable(t.accent, bg, 3));
+        paintKvIcon(p, QRectF(x, r.top() + pad, 14, 20), DesktopIcons::globe(), 14, t.readable(t.accent, bg, 3));
         x -= 22;
     }
-    if (tpl.isSystemTemplate) paintKvIcon(p, QRectF(x, r.top() + pad, 14, 20), DesktopIcons::lock(macOS_), 14, t.readable(t.inkMuted, bg, 3));
+    if (tpl.isSystemTemplate) paintKvIcon(p, QRectF(x, r.top() + pad, 14, 20), DesktopIcons::lock(), 14, t.readable(t.inkMuted, bg, 3));
     TextStyle name = KvTheme::sansStyle({.fontSize = 15, .fontWeight = 600});
     name.color = t.ink;
     double y = r.top() + pad + 28;
@@ -188,10 +188,10 @@ void TemplateCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
                      {.alignment = Qt::AlignLeft | Qt::AlignVCenter, .ellipsis = true, .textScale = scale});
         fx += tw + 12;
     };
-    item(templateCardSportIcon(tpl.sport, macOS_), templateCapitalized(tpl.sport));
-    item(DesktopIcons::listBullet(macOS_), QString::number(tpl.templateDrills ? tpl.templateDrills->size() : 0) + QStringLiteral(" drills"));
+    item(templateCardSportIcon(tpl.sport), templateCapitalized(tpl.sport));
+    item(DesktopIcons::listBullet(), QString::number(tpl.templateDrills ? tpl.templateDrills->size() : 0) + QStringLiteral(" drills"));
     if (tpl.expectedDurationMinutes && fx < foot.right() - 30)
-        item(DesktopIcons::clock(macOS_), QString::number(*tpl.expectedDurationMinutes) + QStringLiteral("m"));
+        item(DesktopIcons::clock(), QString::number(*tpl.expectedDurationMinutes) + QStringLiteral("m"));
     p.restore();
 }
 
@@ -212,15 +212,15 @@ bool TemplateCardDelegate::helpEvent(QHelpEvent* e, QAbstractItemView* view, con
     return true;
 }
 
-MacOSTemplateGrid::MacOSTemplateGrid(const std::vector<SessionTemplateModel>& templates, std::optional<SessionTemplateModel> selected, bool macOS,
+MacOSTemplateGrid::MacOSTemplateGrid(const std::vector<SessionTemplateModel>& templates, std::optional<SessionTemplateModel> selected,
                                      QWidget* parent)
-    : QListView(parent), fadeMs_(macOS ? 100 : 83) {
+    : QListView(parent), fadeMs_(KvLook::of(parent).hoverMs) {
     setObjectName(QStringLiteral("MacOSTemplateGrid"));
     fadeTimer_ = new QTimer(this);
     fadeTimer_->setInterval(16);
     connect(fadeTimer_, &QTimer::timeout, this, &MacOSTemplateGrid::stepFade);
     model_ = new TemplateGridModel(templates, this);
-    delegate_ = new TemplateCardDelegate(model_, macOS, this);
+    delegate_ = new TemplateCardDelegate(model_, this);
     setViewMode(QListView::IconMode);
     setMovement(QListView::Static);
     setFlow(QListView::LeftToRight);

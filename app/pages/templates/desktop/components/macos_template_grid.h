@@ -22,7 +22,7 @@ namespace kv {
 
 // Columns for the width available to the grid.
 int templateGridColumns(double width);
-KvIcon templateCardSportIcon(const QString& sport, bool macOS);
+KvIcon templateCardSportIcon(const QString& sport);
 // A card's status icons' tooltips in order ("System Template", "Public").
 QStringList templateCardStatusIcons(const SessionTemplateModel& t);
 // A card's footer: sport, drill count and expected minutes.
@@ -48,7 +48,7 @@ private:
 class TemplateCardDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    TemplateCardDelegate(const TemplateGridModel* model, bool macOS, QObject* parent = nullptr);
+    explicit TemplateCardDelegate(const TemplateGridModel* model, QObject* parent = nullptr);
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option, const QModelIndex& index) override;
@@ -57,14 +57,13 @@ public:
 
 private:
     const TemplateGridModel* model_;
-    bool macOS_;
     QSizeF card_;
 };
 
 class MacOSTemplateGrid : public QListView {
     Q_OBJECT
 public:
-    MacOSTemplateGrid(const std::vector<SessionTemplateModel>& templates, std::optional<SessionTemplateModel> selected, bool macOS,
+    MacOSTemplateGrid(const std::vector<SessionTemplateModel>& templates, std::optional<SessionTemplateModel> selected,
                       QWidget* parent = nullptr);
     TemplateGridModel* templates() const { return model_; }
     TemplateCardDelegate* cardDelegate() const { return delegate_; }

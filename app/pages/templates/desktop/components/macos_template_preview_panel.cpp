@@ -20,8 +20,8 @@ namespace kv {
 
 namespace {
 
-QColor previewBorder(const QWidget* w, bool macOS) {
-    return macOS ? MacOSStyling::getPanelBorderColor(w) : WindowsStyling::getCardStroke(w);
+QColor previewBorder(const QWidget* w) {
+    return KvLook::of(w).stroke;
 }
 
 QColor previewOver(const QColor& under, const QColor& fill) {
@@ -43,7 +43,7 @@ TextStyle previewChipStyle() { return KvTheme::sansStyle({.fontSize = 11, .fontW
 // The header: activity chip and badges, then the name.
 class PreviewHeader : public KvWidget {
 public:
-    PreviewHeader(const SessionTemplateModel& t, bool macOS, QWidget* parent) : KvWidget(parent), template_(t), macOS_(macOS) {
+    PreviewHeader(const SessionTemplateModel& t, QWidget* parent) : KvWidget(parent), template_(t) {
         setFixedHeight(78);
     }
 
@@ -54,8 +54,9 @@ protected:
         const KvTokens& t = tokens();
         const QColor bg = previewRaised(t);
         p.fillRect(rect(), bg);
-        p.fillRect(QRectF(0, height() - (macOS_ ? 0.5 : 1), width(), macOS_ ? 0.5 : 1), previewBorder(this, macOS_));
-        paintTemplateActivityChip(p, tokens(), textScale(), QPointF(12, 12), template_.activity, false, macOS_, bg);
+        const double line = KvLook::of(this).strokeWidth;
+        p.fillRect(QRectF(0, height() - line, width(), line), previewBorder(this));
+        paintTemplateActivityChip(p, tokens(), textScale(), QPointF(12, 12), template_.activity, false, bg);
         double right = width() - 12;
         auto badge = [&](const QString& label, const QColor& color) {
             TextStyle s = KvTheme::sansStyle({.fontSize = 10, .fontWeight = 500});
@@ -77,14 +78,13 @@ protected:
 
 private:
     SessionTemplateModel template_;
-    bool macOS_;
 };
 
 // One row of the details box: icon, label, value at the right.
 class PreviewDetailRow : public KvWidget {
 public:
-    PreviewDetailRow(KvIcon icon, const QString& label, const QString& value, bool macOS, QWidget* parent)
-        : KvWidget(parent), icon_(icon), label_(label), value_(value), macOS_(macOS) {
+    PreviewDetailRow(KvIcon icon, const QString& label, const QString& value, QWidget* parent)
+        : KvWidget(parent), icon_(icon), label_(label), value_(value) {
         setObjectName(label);
         setFixedHeight(20);
     }
@@ -95,7 +95,7 @@ protected:
         const KvTokens& t = tokens();
         const QColor bg = previewRaised(t);
         paintKvIcon(p, QRectF(0, 0, 16, height()), icon_, 14, t.readable(t.inkMuted, bg, 3));
-        TextStyle s = KvTheme::sansStyle({.fontSize = macOS_ ? 13.0 : 14.0});
+        TextStyle s = KvTheme::sansStyle({.fontSize = KvLook::of(this).controlText});
         s.color = t.readable(t.inkMuted, bg);
         KvText::draw(p, QRectF(24, 0, width() / 2.0, height()), s, label_, {.alignment = Qt::AlignLeft | Qt::AlignVCenter, .textScale = textScale()});
         s.color = t.ink;
@@ -106,13 +106,12 @@ protected:
 private:
     KvIcon icon_;
     QString label_, value_;
-    bool macOS_;
 };
 
 // The tinted box behind the detail rows, and the drill items' box.
 class PreviewTintBox : public KvWidget {
 public:
-    PreviewTintBox(bool bordered, bool macOS, QWidget* parent) : KvWidget(parent), bordered_(bordered), macOS_(macOS) {}
+    PreviewTintBox(bool bordered, QWidget* parent) : KvWidget(parent), bordered_(bordered) {}
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -120,18 +119,18 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const KvTokens& t = tokens();
         KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, previewTint(t),
-                     bordered_ ? previewBorder(this, macOS_) : QColor(Qt::transparent), macOS_ ? 0.5 : 1);
+                     bordered_ ? previewBorder(this) : QColor(Qt::transparent), KvLook::of(this).strokeWidth);
     }
 
 private:
-    bool bordered_, macOS_;
+    bool bordered_;
 };
 
 // One drill: its position tile, name and planned minutes.
 class PreviewDrillItem : public KvWidget {
 public:
-    PreviewDrillItem(int position, const TemplateDrillModel& drill, bool macOS, QWidget* parent)
-        : KvWidget(parent), position_(position), drill_(drill), macOS_(macOS) {
+    PreviewDrillItem(int position, const TemplateDrillModel& drill, QWidget* parent)
+        : KvWidget(parent), position_(position), drill_(drill) {
         setObjectName(QStringLiteral("drill") + QString::number(position));
         setFixedHeight(36);
     }
@@ -142,7 +141,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const KvTokens& t = tokens();
         const QColor bg = previewRaised(t);
-        KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, bg, previewBorder(this, macOS_), macOS_ ? 0.5 : 1);
+        KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, bg, previewBorder(this), KvLook::of(this).strokeWidth);
         const QRectF tile(8, (height() - 20) / 2.0, 20, 20);
         const QColor tileFill = previewOver(bg, withOpacity(t.accent, 0.15));
         KvPaint::box(p, tile, 4, tileFill);
@@ -154,7 +153,7 @@ protected:
         const QString minutes = QString::number(drill_.plannedDurationMinutes) + QStringLiteral("m");
         const double mw = KvText::measure(m, minutes, KvText::kUnbounded, {.textScale = textScale()}).width() + 2;
         KvText::draw(p, QRectF(width() - 8 - mw, 0, mw, height()), m, minutes, {.alignment = Qt::AlignRight | Qt::AlignVCenter, .textScale = textScale()});
-        TextStyle s = KvTheme::sansStyle({.fontSize = macOS_ ? 13.0 : 14.0, .fontWeight = 600});
+        TextStyle s = KvTheme::sansStyle({.fontSize = KvLook::of(this).controlText, .fontWeight = 600});
         s.color = t.ink;
         KvText::draw(p, QRectF(36, 0, width() - 52 - mw, height()), s, drill_.name,
                      {.alignment = Qt::AlignLeft | Qt::AlignVCenter, .ellipsis = true, .textScale = textScale()});
@@ -163,43 +162,40 @@ protected:
 private:
     int position_;
     TemplateDrillModel drill_;
-    bool macOS_;
 };
 
 // "No drills defined" under a faint document icon.
 class PreviewNoDrills : public KvWidget {
 public:
-    PreviewNoDrills(bool macOS, QWidget* parent) : KvWidget(parent), macOS_(macOS) { setFixedHeight(84); }
+    explicit PreviewNoDrills(QWidget* parent) : KvWidget(parent) { setFixedHeight(84); }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         const KvTokens& t = tokens();
-        paintKvIcon(p, QRectF(0, 8, width(), 36), DesktopIcons::document(macOS_), 32, t.readable(t.inkSubtle, previewSurface(t), 3.0));
-        TextStyle s = KvTheme::sansStyle({.fontSize = macOS_ ? 13.0 : 14.0});
+        paintKvIcon(p, QRectF(0, 8, width(), 36), DesktopIcons::document(), 32, t.readable(t.inkSubtle, previewSurface(t), 3.0));
+        TextStyle s = KvTheme::sansStyle({.fontSize = KvLook::of(this).controlText});
         s.color = t.readable(t.inkMuted, previewSurface(t));
         KvText::draw(p, QRectF(0, 50, width(), 24), s, QStringLiteral("No drills defined"), {.alignment = Qt::AlignCenter, .textScale = textScale()});
     }
 
 private:
-    bool macOS_;
 };
 
 // The footer's tinted band with its top border.
 class PreviewFooter : public KvWidget {
 public:
-    PreviewFooter(bool macOS, QWidget* parent) : KvWidget(parent), macOS_(macOS) {}
+    explicit PreviewFooter(QWidget* parent) : KvWidget(parent) {}
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         const KvTokens& t = tokens();
         p.fillRect(rect(), previewRaised(t));
-        p.fillRect(QRectF(0, 0, width(), macOS_ ? 0.5 : 1), previewBorder(this, macOS_));
+        p.fillRect(QRectF(0, 0, width(), KvLook::of(this).strokeWidth), previewBorder(this));
     }
 
 private:
-    bool macOS_;
 };
 
 } // namespace
@@ -219,8 +215,7 @@ QSizeF templateActivityChipSize(double textScale, const QString& activity, bool 
     return QSizeF(w + 16 + (withIcon ? 16 : 0), 20);
 }
 
-void paintTemplateActivityChip(QPainter& p, const KvTokens& t, double textScale, QPointF topLeft, const QString& activity, bool withIcon,
-                               bool macOS, const QColor& under) {
+void paintTemplateActivityChip(QPainter& p, const KvTokens& t, double textScale, QPointF topLeft, const QString& activity, bool withIcon, const QColor& under) {
     const QColor color = templateActivityColor(activity);
     const QSizeF size = templateActivityChipSize(textScale, activity, withIcon);
     const QRectF r(topLeft, size);
@@ -230,7 +225,7 @@ void paintTemplateActivityChip(QPainter& p, const KvTokens& t, double textScale,
     double x = r.left() + 8;
     if (withIcon) {
         const bool training = activity.toLower() == QLatin1String("training");
-        paintKvIcon(p, QRectF(x, r.top(), 12, r.height()), training ? DesktopIcons::fitness(macOS) : DesktopIcons::sportscourt(macOS), 12, ink);
+        paintKvIcon(p, QRectF(x, r.top(), 12, r.height()), training ? DesktopIcons::fitness() : DesktopIcons::sportscourt(), 12, ink);
         x += 16;
     }
     TextStyle s = previewChipStyle();
@@ -239,13 +234,13 @@ void paintTemplateActivityChip(QPainter& p, const KvTokens& t, double textScale,
                  {.alignment = Qt::AlignLeft | Qt::AlignVCenter, .textScale = textScale});
 }
 
-MacOSTemplatePreviewPanel::MacOSTemplatePreviewPanel(const SessionTemplateModel& sessionTemplate, bool macOS, QWidget* parent)
-    : KvWidget(parent), template_(sessionTemplate), macOS_(macOS) {
+MacOSTemplatePreviewPanel::MacOSTemplatePreviewPanel(const SessionTemplateModel& sessionTemplate, QWidget* parent)
+    : KvWidget(parent), template_(sessionTemplate) {
     setObjectName(QStringLiteral("MacOSTemplatePreviewPanel"));
     auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(macOS ? 1 : 1, 0, 0, 0);
+    v->setContentsMargins(1, 0, 0, 0);
     v->setSpacing(0);
-    v->addWidget(new PreviewHeader(template_, macOS, this));
+    v->addWidget(new PreviewHeader(template_, this));
 
     auto* body = new QWidget;
     auto* bv = new QVBoxLayout(body);
@@ -268,22 +263,22 @@ MacOSTemplatePreviewPanel::MacOSTemplatePreviewPanel(const SessionTemplateModel&
     if (template_.createdAt) {
         details_.push_back({QStringLiteral("Created"), formatDate(*template_.createdAt, DateForm::shortForm)});
     }
-    auto* grid = new PreviewTintBox(false, macOS, body);
+    auto* grid = new PreviewTintBox(false, body);
     auto* gv = new QVBoxLayout(grid);
     gv->setContentsMargins(12, 10, 12, 10);
     gv->setSpacing(8);
     for (const auto& [label, value] : details_) {
-        KvIcon icon = DesktopIcons::sportscourt(macOS);
-        if (label == QLatin1String("Drills")) icon = DesktopIcons::listBullet(macOS);
-        else if (label == QLatin1String("Duration")) icon = DesktopIcons::clock(macOS);
-        else if (label == QLatin1String("Total Drill Time")) icon = DesktopIcons::timer(macOS);
-        else if (label == QLatin1String("Created")) icon = DesktopIcons::calendar(macOS);
-        gv->addWidget(new PreviewDetailRow(icon, label, value, macOS, grid));
+        KvIcon icon = DesktopIcons::sportscourt();
+        if (label == QLatin1String("Drills")) icon = DesktopIcons::listBullet();
+        else if (label == QLatin1String("Duration")) icon = DesktopIcons::clock();
+        else if (label == QLatin1String("Total Drill Time")) icon = DesktopIcons::timer();
+        else if (label == QLatin1String("Created")) icon = DesktopIcons::calendar();
+        gv->addWidget(new PreviewDetailRow(icon, label, value, grid));
     }
     bv->addWidget(grid);
     bv->addSpacing(16);
     if (drills.empty()) {
-        bv->addWidget(new PreviewNoDrills(macOS, body));
+        bv->addWidget(new PreviewNoDrills(body));
         drills_ << QStringLiteral("No drills defined");
     } else {
         auto* caption = new KvLabel(QStringLiteral("DRILLS"), KvTheme::sansStyle({.fontSize = 11, .fontWeight = 600, .letterSpacing = 0.5}),
@@ -292,7 +287,7 @@ MacOSTemplatePreviewPanel::MacOSTemplatePreviewPanel(const SessionTemplateModel&
         bv->addWidget(caption);
         bv->addSpacing(8);
         for (size_t i = 0; i < drills.size(); ++i) {
-            bv->addWidget(new PreviewDrillItem(int(i) + 1, drills[i], macOS, body));
+            bv->addWidget(new PreviewDrillItem(int(i) + 1, drills[i], body));
             drills_ << QString::number(i + 1) + QStringLiteral(". ") + drills[i].name + QStringLiteral(" ") +
                            QString::number(drills[i].plannedDurationMinutes) + QStringLiteral("m");
             if (i + 1 < drills.size()) bv->addSpacing(8);
@@ -306,11 +301,11 @@ MacOSTemplatePreviewPanel::MacOSTemplatePreviewPanel(const SessionTemplateModel&
     body->setAutoFillBackground(false);
     v->addWidget(scroll, 1);
 
-    auto* footer = new PreviewFooter(macOS, this);
+    auto* footer = new PreviewFooter(this);
     auto* fv = new QVBoxLayout(footer);
     fv->setContentsMargins(12, 12, 12, 12);
     fv->setSpacing(8);
-    use_ = templateLibraryButton(TemplateButtonKind::primary, QStringLiteral("Use Template"), DesktopIcons::play(macOS), macOS, footer);
+    use_ = templateLibraryButton(TemplateButtonKind::primary, QStringLiteral("Use Template"), DesktopIcons::play(), footer);
     use_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(use_, &KvButtonBase::tapped, this, &MacOSTemplatePreviewPanel::useTapped);
     fv->addWidget(use_);
@@ -318,17 +313,17 @@ MacOSTemplatePreviewPanel::MacOSTemplatePreviewPanel(const SessionTemplateModel&
     row->setSpacing(8);
     const bool editable = !template_.isSystemTemplate;
     if (editable) {
-        edit_ = templateLibraryButton(TemplateButtonKind::secondary, QStringLiteral("Edit"), DesktopIcons::edit(macOS), macOS, footer);
+        edit_ = templateLibraryButton(TemplateButtonKind::secondary, QStringLiteral("Edit"), DesktopIcons::edit(), footer);
         edit_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         connect(edit_, &KvButtonBase::tapped, this, &MacOSTemplatePreviewPanel::editTapped);
         row->addWidget(edit_, 1);
     }
-    duplicate_ = templateLibraryButton(TemplateButtonKind::secondary, QStringLiteral("Duplicate"), DesktopIcons::copy(macOS), macOS, footer);
+    duplicate_ = templateLibraryButton(TemplateButtonKind::secondary, QStringLiteral("Duplicate"), DesktopIcons::copy(), footer);
     duplicate_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(duplicate_, &KvButtonBase::tapped, this, &MacOSTemplatePreviewPanel::duplicateTapped);
     row->addWidget(duplicate_, 1);
     if (editable) {
-        delete_ = templateLibraryButton(TemplateButtonKind::destructive, QString(), DesktopIcons::delete_(macOS), macOS, footer);
+        delete_ = templateLibraryButton(TemplateButtonKind::destructive, QString(), DesktopIcons::delete_(), footer);
         delete_->setObjectName(QStringLiteral("Delete"));
         delete_->setAccessibleName(QStringLiteral("Delete"));
         delete_->setToolTip(QStringLiteral("Delete"));
@@ -350,7 +345,7 @@ void MacOSTemplatePreviewPanel::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const KvTokens& t = tokens();
     p.fillRect(rect(), previewSurface(t));
-    p.fillRect(QRectF(0, 0, macOS_ ? 0.5 : 1, height()), previewBorder(this, macOS_));
+    p.fillRect(QRectF(0, 0, KvLook::of(this).strokeWidth, height()), previewBorder(this));
 }
 
 } // namespace kv

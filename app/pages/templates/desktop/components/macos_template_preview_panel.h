@@ -19,7 +19,7 @@ QString templateActivityLabel(const QString& activity);
 QColor templateActivityColor(const QString& activity);
 // The activity chip (the cards' one carries an icon before the text); its size for the text.
 QSizeF templateActivityChipSize(double textScale, const QString& activity, bool withIcon);
-void paintTemplateActivityChip(QPainter& p, const KvTokens& tokens, double textScale, QPointF topLeft, const QString& activity, bool withIcon, bool macOS,
+void paintTemplateActivityChip(QPainter& p, const KvTokens& tokens, double textScale, QPointF topLeft, const QString& activity, bool withIcon,
                                const QColor& under);
 // The first character in capitals, the rest unchanged.
 QString templateCapitalized(const QString& text);
@@ -28,7 +28,7 @@ class MacOSTemplatePreviewPanel : public KvWidget {
     Q_OBJECT
 public:
     // A system template has no "Edit" and no delete button.
-    MacOSTemplatePreviewPanel(const SessionTemplateModel& sessionTemplate, bool macOS, QWidget* parent = nullptr);
+    MacOSTemplatePreviewPanel(const SessionTemplateModel& sessionTemplate, QWidget* parent = nullptr);
 
     const SessionTemplateModel& sessionTemplate() const { return template_; }
     // The details rows as label and value, in order.
@@ -53,7 +53,6 @@ protected:
 
 private:
     SessionTemplateModel template_;
-    bool macOS_;
     std::vector<std::pair<QString, QString>> details_;
     QStringList drills_;
     KvTileButton* use_;

@@ -32,17 +32,17 @@ QHBoxLayout* sidebarSectionHeader(const QString& title, QWidget* parent) {
 
 } // namespace
 
-std::vector<TemplateSportItem> templateSportItems(bool macOS) {
-    return {{std::nullopt, QStringLiteral("All Sports"), DesktopIcons::star(macOS)},
-            {QStringLiteral("rugby"), QStringLiteral("Rugby"), DesktopIcons::sportscourt(macOS)},
-            {QStringLiteral("soccer"), QStringLiteral("Soccer"), DesktopIcons::circle(macOS)},
-            {QStringLiteral("hockey"), QStringLiteral("Hockey"), DesktopIcons::fitness(macOS)},
-            {QStringLiteral("cricket"), QStringLiteral("Cricket"), DesktopIcons::grid(macOS)},
-            {QStringLiteral("netball"), QStringLiteral("Netball"), DesktopIcons::circleFill(macOS)}};
+std::vector<TemplateSportItem> templateSportItems() {
+    return {{std::nullopt, QStringLiteral("All Sports"), DesktopIcons::star()},
+            {QStringLiteral("rugby"), QStringLiteral("Rugby"), DesktopIcons::sportscourt()},
+            {QStringLiteral("soccer"), QStringLiteral("Soccer"), DesktopIcons::circle()},
+            {QStringLiteral("hockey"), QStringLiteral("Hockey"), DesktopIcons::fitness()},
+            {QStringLiteral("cricket"), QStringLiteral("Cricket"), DesktopIcons::grid()},
+            {QStringLiteral("netball"), QStringLiteral("Netball"), DesktopIcons::circleFill()}};
 }
 
-TemplateToggleItem::TemplateToggleItem(const QString& label, bool value, bool macOS, QWidget* parent)
-    : KvTapWidget(parent), label_(label), value_(value), macOS_(macOS) {
+TemplateToggleItem::TemplateToggleItem(const QString& label, bool value, QWidget* parent)
+    : KvTapWidget(parent), label_(label), value_(value) {
     setObjectName(label);
     setAccessibleName(label);
     setFocusPolicy(Qt::StrongFocus);
@@ -55,7 +55,8 @@ void TemplateToggleItem::paintEvent(QPaintEvent*) {
     const KvTokens& t = tokens();
     TextStyle s = KvTheme::sansStyle({.fontSize = 13});
     s.color = t.ink;
-    const double sw = macOS_ ? 28 : 36, sh = macOS_ ? 16 : 18;
+    const QSizeF switchSize = KvLook::of(this).switchSize;
+    const double sw = switchSize.width(), sh = switchSize.height();
     KvText::draw(p, QRectF(10, 0, width() - sw - 24, height()), s, label_,
                  {.alignment = Qt::AlignLeft | Qt::AlignVCenter, .ellipsis = true, .textScale = textScale()});
     const QRectF track(width() - sw - 8, (height() - sh) / 2, sw, sh);
@@ -66,7 +67,7 @@ void TemplateToggleItem::paintEvent(QPaintEvent*) {
     if (hasFocus()) KvPaint::focusRing(p, QRectF(rect()).adjusted(1, 1, -1, -1), 4, t.accent);
 }
 
-MacOSTemplateSidebar::MacOSTemplateSidebar(std::optional<QString> sport, bool publicOnly, bool systemOnly, bool macOS, QWidget* parent)
+MacOSTemplateSidebar::MacOSTemplateSidebar(std::optional<QString> sport, bool publicOnly, bool systemOnly, QWidget* parent)
     : KvWidget(parent) {
     setObjectName(QStringLiteral("MacOSTemplateSidebar"));
     setFixedWidth(220);
@@ -75,8 +76,7 @@ MacOSTemplateSidebar::MacOSTemplateSidebar(std::optional<QString> sport, bool pu
     v->setSpacing(2);
     auto* header = sidebarSectionHeader(QStringLiteral("Sports"), this);
     if (sport) {
-        clear_ = templateLibraryButton(TemplateButtonKind::toolbarIcon, QStringLiteral("Clear sport"), DesktopIcons::closeCircle(macOS),
-                                           macOS, this);
+        clear_ = templateLibraryButton(TemplateButtonKind::toolbarIcon, QStringLiteral("Clear sport"), DesktopIcons::closeCircle(), this);
         clear_->setFixedSize(22, 22);
         connect(clear_, &KvButtonBase::tapped, this, [this] {
             emit sportSelected(std::nullopt);
@@ -88,8 +88,8 @@ MacOSTemplateSidebar::MacOSTemplateSidebar(std::optional<QString> sport, bool pu
     auto* lv = new QVBoxLayout(list);
     lv->setContentsMargins(0, 0, 0, 0);
     lv->setSpacing(2);
-    for (const TemplateSportItem& item : templateSportItems(macOS)) {
-        auto* b = templateLibraryButton(TemplateButtonKind::sidebarItem, item.label, item.icon, macOS, list);
+    for (const TemplateSportItem& item : templateSportItems()) {
+        auto* b = templateLibraryButton(TemplateButtonKind::sidebarItem, item.label, item.icon, list);
         b->setSelected(item.key == sport);
         const std::optional<QString> key = item.key;
         connect(b, &KvButtonBase::tapped, this, [this, key] {
@@ -108,8 +108,8 @@ MacOSTemplateSidebar::MacOSTemplateSidebar(std::optional<QString> sport, bool pu
     v->addWidget(new KvDivider(this));
     v->addSpacing(4);
     v->addLayout(sidebarSectionHeader(QStringLiteral("Filters"), this));
-    public_ = new TemplateToggleItem(QStringLiteral("Public Only"), publicOnly, macOS, this);
-    system_ = new TemplateToggleItem(QStringLiteral("System Templates"), systemOnly, macOS, this);
+    public_ = new TemplateToggleItem(QStringLiteral("Public Only"), publicOnly, this);
+    system_ = new TemplateToggleItem(QStringLiteral("System Templates"), systemOnly, this);
     connect(public_, &TemplateToggleItem::changed, this, [this](bool value) {
         emit publicOnlyChanged(value);
     });
@@ -120,7 +120,7 @@ MacOSTemplateSidebar::MacOSTemplateSidebar(std::optional<QString> sport, bool pu
     v->addWidget(system_);
     if (sport || publicOnly || systemOnly) {
         v->addSpacing(8);
-        reset_ = templateLibraryButton(TemplateButtonKind::secondary, QStringLiteral("Reset Filters"), std::nullopt, macOS, this);
+        reset_ = templateLibraryButton(TemplateButtonKind::secondary, QStringLiteral("Reset Filters"), std::nullopt, this);
         reset_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         connect(reset_, &KvButtonBase::tapped, this, [this] {
             emit resetRequested();

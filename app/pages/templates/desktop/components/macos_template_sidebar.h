@@ -19,13 +19,13 @@ struct TemplateSportItem {
     QString label;
     KvIcon icon;
 };
-std::vector<TemplateSportItem> templateSportItems(bool macOS);
+std::vector<TemplateSportItem> templateSportItems();
 
 // A label filling the row and a switch at its right.
 class TemplateToggleItem : public KvTapWidget {
     Q_OBJECT
 public:
-    TemplateToggleItem(const QString& label, bool value, bool macOS, QWidget* parent = nullptr);
+    TemplateToggleItem(const QString& label, bool value, QWidget* parent = nullptr);
     bool value() const { return value_; }
     QString label() const { return label_; }
     QSize sizeHint() const override { return QSize(180, 32); }
@@ -40,13 +40,12 @@ protected:
 private:
     QString label_;
     bool value_;
-    bool macOS_;
 };
 
 class MacOSTemplateSidebar : public KvWidget {
     Q_OBJECT
 public:
-    MacOSTemplateSidebar(std::optional<QString> sport, bool publicOnly, bool systemOnly, bool macOS, QWidget* parent = nullptr);
+    MacOSTemplateSidebar(std::optional<QString> sport, bool publicOnly, bool systemOnly, QWidget* parent = nullptr);
 
     const std::vector<KvTileButton*>& sportButtons() const { return sports_; }
     KvTileButton* sportClear() const { return clear_; }

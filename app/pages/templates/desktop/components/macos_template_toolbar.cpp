@@ -36,33 +36,29 @@ protected:
 // The search field's frame with its leading icon.
 class ToolbarSearchBox : public KvWidget {
 public:
-    ToolbarSearchBox(bool macOS, QWidget* parent) : KvWidget(parent), macOS_(macOS) {}
+    explicit ToolbarSearchBox(QWidget* parent) : KvWidget(parent) {}
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const KvTokens& t = tokens();
-        const QColor border = macOS_ ? MacOSStyling::getPanelBorderColor(this) : WindowsStyling::getCardStroke(this);
+        const QColor border = KvLook::of(this).stroke;
         KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, t.raised, border, 1);
-        paintKvIcon(p, QRectF(6, 0, 16, height()), DesktopIcons::search(macOS_), 14, t.readable(t.inkMuted, t.raised));
+        paintKvIcon(p, QRectF(6, 0, 16, height()), DesktopIcons::search(), 14, t.readable(t.inkMuted, t.raised));
     }
-
-private:
-    bool macOS_;
 };
 
 } // namespace
 
-MacOSTemplateToolbar::MacOSTemplateToolbar(const QString& searchQuery, int tabIndex, bool selectMode, bool macOS,
-                                           QWidget* parent)
+MacOSTemplateToolbar::MacOSTemplateToolbar(const QString& searchQuery, int tabIndex, bool selectMode, QWidget* parent)
     : KvWidget(parent), tab_(tabIndex) {
     setObjectName(QStringLiteral("MacOSTemplateToolbar"));
     setFixedHeight(56);
     auto* h = new QHBoxLayout(this);
     h->setContentsMargins(12, 0, 12, 1);
     h->setSpacing(12);
-    back_ = templateLibraryButton(TemplateButtonKind::toolbarIcon, QStringLiteral("Back"), DesktopIcons::back(macOS), macOS, this);
+    back_ = templateLibraryButton(TemplateButtonKind::toolbarIcon, QStringLiteral("Back"), DesktopIcons::back(), this);
     connect(back_, &KvButtonBase::tapped, this, [this] {
         emit backRequested();
     });
@@ -89,8 +85,8 @@ MacOSTemplateToolbar::MacOSTemplateToolbar(const QString& searchQuery, int tabIn
     auto* sh = new QHBoxLayout(strip);
     sh->setContentsMargins(2, 2, 2, 2);
     sh->setSpacing(2);
-    training_ = templateLibraryButton(TemplateButtonKind::tab, QStringLiteral("Training"), std::nullopt, macOS, strip);
-    match_ = templateLibraryButton(TemplateButtonKind::tab, QStringLiteral("Match"), std::nullopt, macOS, strip);
+    training_ = templateLibraryButton(TemplateButtonKind::tab, QStringLiteral("Training"), std::nullopt, strip);
+    match_ = templateLibraryButton(TemplateButtonKind::tab, QStringLiteral("Match"), std::nullopt, strip);
     sh->addWidget(training_);
     sh->addWidget(match_);
     connect(training_, &KvButtonBase::tapped, this, [this] {
@@ -104,7 +100,7 @@ MacOSTemplateToolbar::MacOSTemplateToolbar(const QString& searchQuery, int tabIn
     h->addWidget(strip, 0, Qt::AlignVCenter);
     h->addStretch(1);
 
-    searchBox_ = new ToolbarSearchBox(macOS, this);
+    searchBox_ = new ToolbarSearchBox(this);
     searchBox_->setFixedSize(200, 30);
     auto* bh = new QHBoxLayout(searchBox_);
     bh->setContentsMargins(26, 0, 3, 0);
@@ -115,7 +111,7 @@ MacOSTemplateToolbar::MacOSTemplateToolbar(const QString& searchQuery, int tabIn
     search_->setFrame(false);
     search_->setText(searchQuery);
     bh->addWidget(search_, 1);
-    clear_ = templateLibraryButton(TemplateButtonKind::toolbarIcon, QStringLiteral("Clear search"), DesktopIcons::close(macOS), macOS,
+    clear_ = templateLibraryButton(TemplateButtonKind::toolbarIcon, QStringLiteral("Clear search"), DesktopIcons::close(),
                                        searchBox_);
     clear_->setFixedSize(24, 24);
     clear_->setFocusPolicy(Qt::NoFocus);
@@ -131,7 +127,7 @@ MacOSTemplateToolbar::MacOSTemplateToolbar(const QString& searchQuery, int tabIn
     });
     h->addWidget(searchBox_, 0, Qt::AlignVCenter);
 
-    new_ = templateLibraryButton(TemplateButtonKind::primary, QStringLiteral("New"), DesktopIcons::add(macOS), macOS, this);
+    new_ = templateLibraryButton(TemplateButtonKind::primary, QStringLiteral("New"), DesktopIcons::add(), this);
     connect(new_, &KvButtonBase::tapped, this, [this] {
         emit newRequested();
     });

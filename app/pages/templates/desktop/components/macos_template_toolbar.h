@@ -16,7 +16,7 @@ class KvTileButton;
 class MacOSTemplateToolbar : public KvWidget {
     Q_OBJECT
 public:
-    MacOSTemplateToolbar(const QString& searchQuery, int tabIndex, bool selectMode, bool macOS, QWidget* parent = nullptr);
+    MacOSTemplateToolbar(const QString& searchQuery, int tabIndex, bool selectMode, QWidget* parent = nullptr);
 
     void setSearchQuery(const QString& query);
     void setTabIndex(int index);

@@ -13,19 +13,19 @@ namespace kv {
 
 namespace {
 
-TextStyle templateButtonText(TemplateButtonKind kind, bool selected, bool macOS) {
+TextStyle templateButtonText(const QWidget* w, TemplateButtonKind kind, bool selected) {
     switch (kind) {
     case TemplateButtonKind::tab: return KvTheme::sansStyle({.fontSize = 12, .fontWeight = selected ? 600 : 500});
     case TemplateButtonKind::sidebarItem: return KvTheme::sansStyle({.fontSize = 13, .fontWeight = selected ? 600 : 500});
     case TemplateButtonKind::primary: return KvTheme::sansStyle({.fontSize = 13, .fontWeight = 600});
-    default: return KvTheme::sansStyle({.fontSize = macOS ? 13.0 : 14.0, .fontWeight = 500});
+    default: return KvTheme::sansStyle({.fontSize = KvLook::of(w).controlText, .fontWeight = 500});
     }
 }
 
-QColor templateButtonFill(const KvTileButton& b, TemplateButtonKind kind, bool macOS) {
+QColor templateButtonFill(const KvTileButton& b, TemplateButtonKind kind) {
     const KvTokens& t = b.tokens();
     const bool dark = t.brightness == Brightness::dark;
-    const QColor hover = macOS ? MacOSStyling::getHoverColor(&b) : WindowsStyling::getHoverBackground(&b);
+    const QColor hover = KvLook::of(&b).hover;
     switch (kind) {
     case TemplateButtonKind::toolbarIcon: return b.hovered() ? hover : QColor(Qt::transparent);
     case TemplateButtonKind::tab: return b.isSelected() ? withOpacity(t.accent, 0.2) : QColor(Qt::transparent);
@@ -41,7 +41,7 @@ QColor templateButtonFill(const KvTileButton& b, TemplateButtonKind kind, bool m
 
 // The colour of the label and icon in the current state, read against the page (or the tab
 // strip's tint) under the translucent fill.
-QColor templateButtonContent(const KvTileButton& b, TemplateButtonKind kind, bool macOS) {
+QColor templateButtonContent(const KvTileButton& b, TemplateButtonKind kind) {
     const KvTokens& t = b.tokens();
     QColor c;
     switch (kind) {
@@ -54,7 +54,7 @@ QColor templateButtonContent(const KvTileButton& b, TemplateButtonKind kind, boo
     }
     QColor under = t.surface;
     if (kind == TemplateButtonKind::tab) under = t.isDark() ? under.lighter(115) : under.darker(104);
-    const QColor f = templateButtonFill(b, kind, macOS);
+    const QColor f = templateButtonFill(b, kind);
     const double a = f.alphaF();
     const QColor bg = QColor::fromRgbF(under.redF() * (1 - a) + f.redF() * a, under.greenF() * (1 - a) + f.greenF() * a,
                                        under.blueF() * (1 - a) + f.blueF() * a);
@@ -63,7 +63,7 @@ QColor templateButtonContent(const KvTileButton& b, TemplateButtonKind kind, boo
 
 } // namespace
 
-KvTileButton* templateLibraryButton(TemplateButtonKind kind, const QString& label, std::optional<KvIcon> icon, bool macOS, QWidget* parent) {
+KvTileButton* templateLibraryButton(TemplateButtonKind kind, const QString& label, std::optional<KvIcon> icon, QWidget* parent) {
     auto* b = new KvTileButton(KvTileLooks::bare(), parent);
     b->setTitle(label);
     b->setObjectName(label);
@@ -71,12 +71,12 @@ KvTileButton* templateLibraryButton(TemplateButtonKind kind, const QString& labe
     if (kind == TemplateButtonKind::toolbarIcon) b->setToolTip(label);
     b->setSizePolicy(kind == TemplateButtonKind::sidebarItem ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
     const double iconSize = kind == TemplateButtonKind::secondary || kind == TemplateButtonKind::destructive ? 14 : 16;
-    b->setSizeHint([kind, icon, macOS, iconSize](const KvTileButton& b) {
+    b->setSizeHint([kind, icon, iconSize](const KvTileButton& b) {
         if (kind == TemplateButtonKind::toolbarIcon) return QSize(32, 32);
         const QString label = b.title();
         const double text = label.isEmpty()
             ? 0
-            : KvText::measure(templateButtonText(kind, b.isSelected(), macOS), label, KvText::kUnbounded, {.textScale = b.textScale()}).width();
+            : KvText::measure(templateButtonText(&b, kind, b.isSelected()), label, KvText::kUnbounded, {.textScale = b.textScale()}).width();
         const double iconWidth = icon ? iconSize + (label.isEmpty() ? 0 : 6) : 0;
         const int h = kind == TemplateButtonKind::tab ? 24 : kind == TemplateButtonKind::sidebarItem ? 32 : 34;
         return QSize(int(std::ceil(text + iconWidth + 24)), h);
@@ -85,16 +85,16 @@ KvTileButton* templateLibraryButton(TemplateButtonKind kind, const QString& labe
         if (kind == TemplateButtonKind::sidebarItem) return QSize(80, b.sizeHint().height());
         return b.sizeHint();
     });
-    auto* fill = new KvColorAnim(b, macOS ? 100 : 83);
-    b->setPainter([kind, icon, macOS, iconSize, fill](QPainter& p, const KvTileButton& b) {
+    auto* fill = new KvColorAnim(b, KvLook::of(b).hoverMs);
+    b->setPainter([kind, icon, iconSize, fill](QPainter& p, const KvTileButton& b) {
         const KvTokens& t = b.tokens();
         const QRectF r = QRectF(b.rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         QColor border = Qt::transparent;
         if (kind == TemplateButtonKind::secondary || kind == TemplateButtonKind::destructive)
-            border = macOS ? MacOSStyling::getPanelBorderColor(&b) : WindowsStyling::getCardStroke(&b);
-        KvPaint::box(p, r, 6, fill->value(templateButtonFill(b, kind, macOS)), border, macOS ? 0.5 : 1);
-        const QColor ink = templateButtonContent(b, kind, macOS);
-        TextStyle s = templateButtonText(kind, b.isSelected(), macOS);
+            border = KvLook::of(&b).stroke;
+        KvPaint::box(p, r, 6, fill->value(templateButtonFill(b, kind)), border, KvLook::of(&b).strokeWidth);
+        const QColor ink = templateButtonContent(b, kind);
+        TextStyle s = templateButtonText(&b, kind, b.isSelected());
         s.color = ink;
         const QString label = b.title();
         const double scale = b.textScale();

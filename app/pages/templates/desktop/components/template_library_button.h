@@ -17,7 +17,7 @@ enum class TemplateButtonKind { toolbarIcon, tab, sidebarItem, primary, secondar
 // secondary buttons, named by their label (their title, object and accessible name; the tooltip
 // of a toolbar icon). Hover colours follow the Windows or the macOS look; a tab or a sidebar row
 // shows the tile's selection.
-KvTileButton* templateLibraryButton(TemplateButtonKind kind, const QString& label, std::optional<KvIcon> icon, bool macOS,
+KvTileButton* templateLibraryButton(TemplateButtonKind kind, const QString& label, std::optional<KvIcon> icon,
                                     QWidget* parent = nullptr);
 
 } // namespace kv
