@@ -338,7 +338,7 @@ TEST(RawObjectReader, EveryLevelWritesTheSameText) {
     for (size_t c = 0; c < cases.size(); ++c) {
         const QByteArray stored = SegmentProcessingService::rawGpsObject(cases[c], "p", "s", DateTime::utc(2024, 5, 4));
         const QByteArray text = GpsCacheService::gunzip(stored, 1 << 30);
-        for (int level : {0, 6, 12})
+        for (int level : {0, 2, 3})
             EXPECT_EQ(GpsCacheService::gunzip(SegmentProcessingService::rawGpsObject(cases[c], "p", "s", DateTime::utc(2024, 5, 4), level), 1 << 30),
                       text) << "case " << c << " level " << level;
         const RawGpsObject decoded = decodeRawGpsObject(stored, 1 << 30);

@@ -22,9 +22,8 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
-#include <libdeflate.h>
+#include <isa-l/igzip_lib.h>
 #include <memory>
-#include <new>
 #include <stdexcept>
 
 namespace kv {
@@ -33,36 +32,51 @@ namespace {
 
 // ---- Raw object text ------------------------------------------------------------------
 
-// The text of a recording, written into one buffer of a fixed room a point (never grown: the
-// pages of the room left over are never touched), then gzip-compressed whole by libdeflate.
+// The text of a recording, written a chunk at a time into one buffer and handed to ISA-L's
+// deflate as each chunk fills: the text of a long recording (about 270 bytes a point) never
+// exists whole, and the buffer stays in the cache.
 class RawObjectText {
 public:
     // Room for one point's text.
     static constexpr size_t kPointRoom = 1024;
 
-    explicit RawObjectText(size_t pointCount)
-        : room_(pointCount * kPointRoom + 64 * 1024), text_(new char[room_]), at_(text_.get()) {}
+    RawObjectText(int level, size_t pointCount) : text_(new char[kChunk + kPointRoom]), at_(text_.get()) {
+        static constexpr uint32_t kLevelBuf[] = {ISAL_DEF_LVL0_DEFAULT, ISAL_DEF_LVL1_DEFAULT, ISAL_DEF_LVL2_DEFAULT,
+                                                 ISAL_DEF_LVL3_DEFAULT};
+        level = std::clamp(level, 0, 3);
+        // The compressor's state is 80 KB: kept off the stack of the worker threads.
+        stream_ = std::make_unique<isal_zstream>();
+        isal_deflate_init(stream_.get());
+        stream_->gzip_flag = IGZIP_GZIP;
+        stream_->level = uint32_t(level);
+        levelBuf_.resize(kLevelBuf[level]);
+        stream_->level_buf = levelBuf_.data();
+        stream_->level_buf_size = uint32_t(levelBuf_.size());
+        // About 50 compressed bytes a point; the pages of the room left over are never touched.
+        out_.resize(qsizetype(pointCount * 64 + 64 * 1024));
+    }
+    RawObjectText(const RawObjectText&) = delete;
+    RawObjectText& operator=(const RawObjectText&) = delete;
 
-    // Makes room for `n` bytes of text past what the points were given.
+    // Makes room for `n` bytes of text (at most kPointRoom); the unchecked writers below stay
+    // within it.
     void reserve(size_t n) {
-        const size_t used = size_t(at_ - text_.get());
-        if (used + n <= room_) return;
-        room_ = std::max(room_ * 2, used + n);
-        std::unique_ptr<char[]> grown(new char[room_]);
-        std::memcpy(grown.get(), text_.get(), used);
-        text_ = std::move(grown);
-        at_ = text_.get() + used;
+        if (size_t(at_ - text_.get()) + n > kChunk) pump(false);
     }
     void raw(std::string_view s) {
-        reserve(s.size());
-        at_ = std::copy_n(s.data(), s.size(), at_);
+        while (!s.empty()) {
+            reserve(std::min(s.size(), kPointRoom));
+            const size_t take = std::min(s.size(), kPointRoom);
+            at_ = std::copy_n(s.data(), take, at_);
+            s.remove_prefix(take);
+        }
     }
     void text(const QString& s) { raw(Json(s.toStdString()).dump()); }
     template <size_t N> void key(const char (&k)[N]) { at_ = std::copy_n(k, N - 1, at_); }
     void integer(int64_t v) { at_ = std::to_chars(at_, at_ + 24, v).ptr; }
     void time(const GPSDataPoint& p) { at_ = times_.write(p.timestampUs(), p.timestamp().isUtc(), at_); }
-    // `v` at `decimals` fixed decimals, written from the scaled integer; values whose scaled
-    // integer does not fit exactly in a double keep their shortest round-trip text.
+    // `v` at `Decimals` fixed decimals, written from the scaled integer; values whose scaled
+    // integer a double does not hold exactly keep their shortest round-trip text.
     template <int Decimals> void fixed(double v) {
         static_assert(Decimals >= 1 && Decimals <= 9);
         static constexpr int64_t kScale = [] {
@@ -87,24 +101,34 @@ public:
         at_ += Decimals;
     }
 
-    // The text as one gzip member at libdeflate's `level`.
-    QByteArray gzip(int level) const {
-        const size_t size = size_t(at_ - text_.get());
-        libdeflate_compressor* c = libdeflate_alloc_compressor(std::clamp(level, 0, 12));
-        if (!c) throw std::bad_alloc();
-        QByteArray out(qsizetype(libdeflate_gzip_compress_bound(c, size)), Qt::Uninitialized);
-        const size_t written = libdeflate_gzip_compress(c, text_.get(), size, out.data(), size_t(out.size()));
-        libdeflate_free_compressor(c);
-        if (written == 0) throw std::runtime_error("gzip: compression failed");
-        out.resize(qsizetype(written));
-        return out;
+    QByteArray finish() {
+        pump(true);
+        out_.resize(qsizetype(stream_->total_out));
+        return std::move(out_);
     }
 
 private:
-    size_t room_;
+    static constexpr size_t kChunk = 256 * 1024;
+    void pump(bool last) {
+        isal_zstream& z = *stream_;
+        z.next_in = reinterpret_cast<uint8_t*>(text_.get());
+        z.avail_in = uint32_t(at_ - text_.get());
+        z.end_of_stream = last ? 1 : 0;
+        z.flush = NO_FLUSH;
+        while (z.avail_in > 0 || (last && z.internal_state.state != ZSTATE_END)) {
+            if (qsizetype(z.total_out) + qsizetype(kChunk) > out_.size()) out_.resize(out_.size() + std::max(out_.size() / 2, qsizetype(kChunk)));
+            z.next_out = reinterpret_cast<uint8_t*>(out_.data()) + z.total_out;
+            z.avail_out = uint32_t(out_.size() - qsizetype(z.total_out));
+            if (isal_deflate(&z) != COMP_OK) throw std::runtime_error("gzip: compression failed");
+        }
+        at_ = text_.get();
+    }
+    std::unique_ptr<isal_zstream> stream_;
+    std::vector<uint8_t> levelBuf_;
     std::unique_ptr<char[]> text_;
     char* at_;
     IsoTimeText times_;
+    QByteArray out_;
 };
 
 } // namespace
@@ -113,7 +137,7 @@ private:
 
 QByteArray SegmentProcessingService::rawGpsObject(std::span<const GPSDataPoint> points, const QString& playerId,
                                                   const QString& sessionId, const DateTime& createdAt, int level) {
-    RawObjectText w(points.size());
+    RawObjectText w(level, points.size());
     w.raw(R"({"version":"1.0","session_id":)");
     w.text(sessionId);
     w.raw(R"(,"player_id":)");
@@ -161,7 +185,7 @@ QByteArray SegmentProcessingService::rawGpsObject(std::span<const GPSDataPoint> 
         w.key("}");
     }
     w.raw("]}");
-    return w.gzip(level);
+    return w.finish();
 }
 
 QCoro::Task<std::optional<QString>> SegmentProcessingService::uploadRawGpsData(std::span<const GPSDataPoint> points,

@@ -204,7 +204,8 @@ public:
                                                           double a, double b);
     static double estimateSamplingRateHz(std::span<const GPSDataPoint> points);
 
-    // The raw object's libdeflate level (0-12; bench/session_data measures them).
+    // The raw object's ISA-L deflate level (0-3; bench/session_data measures them against
+    // libdeflate's).
     static constexpr int kRawGpsLevel = 1;
     // The raw GPS object: the recording as gzip-compressed JSON.
     static QByteArray rawGpsObject(std::span<const GPSDataPoint> points, const QString& playerId,

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstring>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,25 @@ char* fixedByToChars(double value, int digits, char* out) {
                                         1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20};
     if (!std::isfinite(value) || digits < 0 || digits > 20) return nullptr;
     const double scaled = std::fabs(value) * kScale[digits];
+    // Below 2^40 the product is within 2^-13 of the exact one: a fraction away from one half
+    // rounds as the exact value does, and the digits come from the integer.
+    if (digits <= 9 && scaled < 1099511627776.0) {
+        const double whole = std::floor(scaled), fraction = scaled - whole;
+        const uint64_t q = uint64_t(whole) + (fraction > 0.5 ? 1 : 0);
+        if (std::fabs(fraction - 0.5) > 1e-3 && !(q == 0 && std::signbit(value))) {
+            static constexpr uint64_t kPow[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
+            char* at = out;
+            if (std::signbit(value)) *at++ = '-';
+            at = std::to_chars(at, at + 24, q / kPow[digits]).ptr;
+            if (digits > 0) {
+                *at++ = '.';
+                uint64_t f = q % kPow[digits];
+                for (int i = digits - 1; i >= 0; --i, f /= 10) at[i] = char('0' + f % 10);
+                at += digits;
+            }
+            return at;
+        }
+    }
     if (!(scaled < 4503599627370496.0) || scaled - std::floor(scaled) == 0.5) return nullptr;
     const std::to_chars_result r = std::to_chars(out, out + 64, value, std::chars_format::fixed, digits);
     if (r.ec != std::errc()) return nullptr;
