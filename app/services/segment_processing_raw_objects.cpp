@@ -32,6 +32,33 @@ namespace {
 
 // ---- Raw object text ------------------------------------------------------------------
 
+// "000" to "999", four bytes apart (stored four at a time).
+struct RawTriples {
+    char text[1000][4];
+    RawTriples() {
+        for (int i = 0; i < 1000; ++i) {
+            text[i][0] = char('0' + i / 100);
+            text[i][1] = char('0' + i / 10 % 10);
+            text[i][2] = char('0' + i % 10);
+            text[i][3] = 0;
+        }
+    }
+};
+const RawTriples kRawTriples;
+
+// The N lowest digits of `v`, zero-padded, at `out`; gives the end.
+template <int N> char* rawDigits(char* out, uint32_t v) {
+    char* const end = out + N;
+    char* p = end;
+    for (int n = N; n >= 3; n -= 3, v /= 1000) {
+        p -= 3;
+        std::memcpy(p, kRawTriples.text[v % 1000], 3);
+    }
+    if constexpr (N % 3 == 2) std::memcpy(out, kRawTriples.text[v % 100] + 1, 2);
+    else if constexpr (N % 3 == 1) *out = char('0' + v % 10);
+    return end;
+}
+
 // The text of a recording, written a chunk at a time into one buffer and handed to ISA-L's
 // deflate as each chunk fills: the text of a long recording (about 270 bytes a point) never
 // exists whole, and the buffer stays in the cache.
@@ -89,16 +116,24 @@ public:
             at_ = writeShortestDouble(segmentFiniteOr0(v), at_);
             return;
         }
-        int64_t q = std::llround(scaled);
+        // llround's rounding (halves away from zero), exact below 2^52.
+        int64_t q = int64_t(scaled);
+        const double rest = scaled - double(q);
+        q += rest >= 0.5 ? 1 : rest <= -0.5 ? -1 : 0;
         if (q < 0) {
             *at_++ = '-';
             q = -q;
         }
-        at_ = std::to_chars(at_, at_ + 24, q / kScale).ptr;
+        const uint64_t whole = uint64_t(q) / uint64_t(kScale);
+        if (whole < 1000) {
+            const int n = whole < 10 ? 1 : whole < 100 ? 2 : 3;
+            std::memcpy(at_, kRawTriples.text[whole] + 3 - n, 4);
+            at_ += n;
+        } else {
+            at_ = std::to_chars(at_, at_ + 24, whole).ptr;
+        }
         *at_++ = '.';
-        int64_t f = q % kScale;
-        for (int i = Decimals - 1; i >= 0; --i, f /= 10) at_[i] = char('0' + f % 10);
-        at_ += Decimals;
+        at_ = rawDigits<Decimals>(at_, uint32_t(uint64_t(q) % uint64_t(kScale)));
     }
 
     QByteArray finish() {
