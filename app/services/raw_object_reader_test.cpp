@@ -170,7 +170,7 @@ TEST(RawObjectReader, EveryShapeReadsAsTheTreeReadsIt) {
     ASSERT_EQ(back.points.size(), pts.size());
     // Times written without a zone come back as that wall-clock time in UTC, as the tree reads
     // them; each real comes back within half a unit of its stored last decimal (positions 7,
-    // power and fix quality 2, the rest 3), or to the bit where it is too large for them.
+    // the rest 10), or to the bit where it is too large for them.
     for (size_t i = 0; i < pts.size(); ++i) {
         if (!pts[i].timestamp().isUtc()) continue;
         const GPSDataPoint& a = back.points[i];
@@ -182,7 +182,7 @@ TEST(RawObjectReader, EveryShapeReadsAsTheTreeReadsIt) {
             {a.acceleration(), b.acceleration()}, {a.deceleration(), b.deceleration()}, {a.distance(), b.distance()},
             {a.metabolicPower(), b.metabolicPower()}, {a.gpsQuality(), b.gpsQuality()}, {a.accelX(), b.accelX()},
             {a.accelY(), b.accelY()},         {a.accelZ(), b.accelZ()}};
-        const int decimals[] = {7, 7, 3, 3, 3, 3, 2, 2, 3, 3, 3};
+        const int decimals[] = {7, 7, 10, 10, 10, 10, 10, 10, 10, 10, 10};
         for (size_t f = 0; f < std::size(reals); ++f) {
             const double read = reals[f].first.value_or(0), was = std::isfinite(reals[f].second.value_or(0)) ? reals[f].second.value_or(0) : 0;
             if (std::fabs(was) * std::pow(10.0, decimals[f]) >= 4503599627370496.0) EXPECT_EQ(read, was) << i << " field " << f;

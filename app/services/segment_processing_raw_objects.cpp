@@ -47,7 +47,7 @@ struct RawTriples {
 const RawTriples kRawTriples;
 
 // The N lowest digits of `v`, zero-padded, at `out`; gives the end.
-template <int N> char* rawDigits(char* out, uint32_t v) {
+template <int N> char* rawDigits(char* out, uint64_t v) {
     char* const end = out + N;
     char* p = end;
     for (int n = N; n >= 3; n -= 3, v /= 1000) {
@@ -105,7 +105,7 @@ public:
     // `v` at `Decimals` fixed decimals, written from the scaled integer; values whose scaled
     // integer a double does not hold exactly keep their shortest round-trip text.
     template <int Decimals> void fixed(double v) {
-        static_assert(Decimals >= 1 && Decimals <= 9);
+        static_assert(Decimals >= 1 && Decimals <= 12);
         static constexpr int64_t kScale = [] {
             int64_t s = 1;
             for (int i = 0; i < Decimals; ++i) s *= 10;
@@ -133,7 +133,7 @@ public:
             at_ = std::to_chars(at_, at_ + 24, whole).ptr;
         }
         *at_++ = '.';
-        at_ = rawDigits<Decimals>(at_, uint32_t(uint64_t(q) % uint64_t(kScale)));
+        at_ = rawDigits<Decimals>(at_, uint64_t(q) % uint64_t(kScale));
     }
 
     QByteArray finish() {
@@ -184,8 +184,9 @@ QByteArray SegmentProcessingService::rawGpsObject(std::span<const GPSDataPoint> 
     // Local time without a zone mark.
     w.text(createdAt.toLocal().toIso8601String());
     w.raw(R"(,"points":[)");
-    // Positions at 7 decimals (about a centimetre), speeds, accelerations and distances at 3,
-    // power and fix quality at 2: the precision of the pod's own figures.
+    // Positions at 7 decimals, the pod's own (about a centimetre); the other reals at 10, so that
+    // figures recomputed from the object match those of the points it was written from (a
+    // two-hour sum of distances stays within a few micrometres).
     bool first = true;
     for (const GPSDataPoint& p : points) {
         w.reserve(RawObjectText::kPointRoom);
@@ -198,25 +199,25 @@ QByteArray SegmentProcessingService::rawGpsObject(std::span<const GPSDataPoint> 
         w.key(R"(,"longitude":)");
         w.fixed<7>(p.longitude().value_or(0));
         w.key(R"(,"velocity":)");
-        w.fixed<3>(p.velocity());
+        w.fixed<10>(p.velocity());
         w.key(R"(,"acceleration":)");
-        w.fixed<3>(p.acceleration());
+        w.fixed<10>(p.acceleration());
         w.key(R"(,"deceleration":)");
-        w.fixed<3>(p.deceleration());
+        w.fixed<10>(p.deceleration());
         w.key(R"(,"distance":)");
-        w.fixed<3>(p.distance());
+        w.fixed<10>(p.distance());
         w.key(R"(,"heart_rate":)");
         w.integer(p.heartRate().value_or(0));
         w.key(R"(,"metabolic_power":)");
-        w.fixed<2>(p.metabolicPower().value_or(0));
+        w.fixed<10>(p.metabolicPower().value_or(0));
         w.key(R"(,"gps_quality":)");
-        w.fixed<2>(p.gpsQuality().value_or(0));
+        w.fixed<10>(p.gpsQuality().value_or(0));
         w.key(R"(,"accelX":)");
-        w.fixed<3>(p.accelX().value_or(0));
+        w.fixed<10>(p.accelX().value_or(0));
         w.key(R"(,"accelY":)");
-        w.fixed<3>(p.accelY().value_or(0));
+        w.fixed<10>(p.accelY().value_or(0));
         w.key(R"(,"accelZ":)");
-        w.fixed<3>(p.accelZ().value_or(0));
+        w.fixed<10>(p.accelZ().value_or(0));
         w.key("}");
     }
     w.raw("]}");

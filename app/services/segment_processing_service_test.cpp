@@ -204,13 +204,12 @@ double segmentStored(double v, int decimals) {
     return double(std::llround(v * scale)) / scale;
 }
 
-// The point as its stored fields read back: positions at 7 decimals, speeds, accelerations,
-// distances and the accelerometer at 3, power and fix quality at 2.
+// The point as its stored fields read back: positions at 7 decimals, the other reals at 10.
 GPSDataPoint segmentStoredPoint(const GPSDataPoint& p) {
     Json m = p.toMap();
     for (const auto& [key, decimals] : std::initializer_list<std::pair<const char*, int>>{
-             {"latitude", 7}, {"longitude", 7}, {"velocity", 3}, {"acceleration", 3}, {"deceleration", 3}, {"distance", 3},
-             {"metabolicPower", 2}, {"gpsQuality", 2}, {"accelX", 3}, {"accelY", 3}, {"accelZ", 3}})
+             {"latitude", 7}, {"longitude", 7}, {"velocity", 10}, {"acceleration", 10}, {"deceleration", 10}, {"distance", 10},
+             {"metabolicPower", 10}, {"gpsQuality", 10}, {"accelX", 10}, {"accelY", 10}, {"accelZ", 10}})
         if (m.contains(key) && m[key].is_number()) m[key] = segmentStored(m[key].get<double>(), decimals);
     return GPSDataPoint::fromMap(m);
 }
@@ -232,9 +231,9 @@ TEST_F(SegmentProcessingTest, RawObjectRoundTrip) {
     EXPECT_EQ(o["point_count"], 30);
     EXPECT_EQ(o["created_at"], "2024-05-04T18:30:00.000");
     const Json& p0 = o["points"][0];
-    EXPECT_EQ(GPSDataPoint::fromMap(p0).velocity(), segmentStored(pts[0].velocity(), 3));
+    EXPECT_EQ(GPSDataPoint::fromMap(p0).velocity(), segmentStored(pts[0].velocity(), 10));
     EXPECT_EQ(p0["timestamp"], "2024-05-04T15:00:00.000Z");
-    EXPECT_EQ(p0["accelZ"].get<double>(), segmentStored(*pts[0].accelZ(), 3));
+    EXPECT_EQ(p0["accelZ"].get<double>(), segmentStored(*pts[0].accelZ(), 10));
     EXPECT_FALSE(p0.contains("gyroZ"));
     const Json& p3 = o["points"][3];
     EXPECT_EQ(p3["timestamp"], "2024-05-04T15:00:00.300250Z");
@@ -247,7 +246,7 @@ TEST_F(SegmentProcessingTest, RawObjectOfALongRecordingIsOneValidStream) {
     const Points pts = segmentTrace(12000); // several compressor chunks of text
     const Json o = segmentGunzipJson(SPS::rawGpsObject(pts, "p1", "s1", DateTime::local(2024, 5, 4, 18, 30)));
     ASSERT_EQ(o["points"].size(), 12000u);
-    EXPECT_EQ(o["points"][11999]["distance"].get<double>(), segmentStored(pts[11999].distance(), 3));
+    EXPECT_EQ(o["points"][11999]["distance"].get<double>(), segmentStored(pts[11999].distance(), 10));
     EXPECT_EQ(GPSDataPoint::fromMap(o["points"][7000]).timestampUs(), pts[7000].timestampUs());
 }
 
@@ -257,14 +256,15 @@ TEST_F(SegmentProcessingTest, RawObjectTextIsPinnedByteForByte) {
     const Points pts = segmentTrace(2000); // several chunks of text
     const QByteArray text =
         GpsCacheService::gunzip(SPS::rawGpsObject(pts, "p1", "s1", DateTime::local(2024, 5, 4, 18, 30)), 1 << 30);
-    EXPECT_EQ(text.size(), 537542);
+    EXPECT_EQ(text.size(), 667544);
     const qsizetype first = text.indexOf("{\"timestamp");
     EXPECT_EQ(text.mid(first, text.indexOf('}', first) + 1 - first).toStdString(),
-              R"({"timestamp":"2024-05-04T15:00:00.000Z","latitude":51.5000000,"longitude":-0.0999700,"velocity":1.210,)"
-              R"("acceleration":2.102,"deceleration":0.000,"distance":0.121,"heart_rate":140,"metabolic_power":11.74,)"
-              R"("gps_quality":85.70,"accelX":0.308,"accelY":-0.251,"accelZ":1.096})");
+              R"({"timestamp":"2024-05-04T15:00:00.000Z","latitude":51.5000000,"longitude":-0.0999700,"velocity":1.2101985220,)"
+              R"("acceleration":2.1019852205,"deceleration":0.0000000000,"distance":0.1210198522,"heart_rate":140,)"
+              R"("metabolic_power":11.7414125795,"gps_quality":85.7000000000,"accelX":0.3081852632,"accelY":-0.2510101279,)"
+              R"("accelZ":1.0963869176})");
     EXPECT_EQ(QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex().toStdString(),
-              "c1cbc9cdc6ebd4269365138b42bbe493b6a61584bc5b259d8c579df6ea0490e6");
+              "44ee979309615ebf4700f6d42b1bbdecef92bae1c12af7372c806b22159d2122");
 }
 
 // `n` points from `start`, `stepUs` apart.
