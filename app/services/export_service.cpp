@@ -81,6 +81,40 @@ std::vector<std::vector<QString>> ExportService::buildSessionCsvRows(const std::
     return out;
 }
 
+QByteArray ExportService::buildSessionCsvText(const std::vector<SessionDataModel>& rows, const std::optional<ExportColumnConfig>& config,
+                                              DistanceUnit distanceUnit, const std::optional<MetricColumns>& metricColumns,
+                                              const SessionModel& session, SpeedUnit speedUnit) {
+    const bool includeSegments = config ? config->includeSegments : true;
+    const SessionExportLookups lookups = SessionExportLookups::of(session);
+    const SessionExportLines chosen = chooseSessionExportRows(rows, lookups.names, includeSegments);
+    const QString dateLabel = resolveSessionDateLabel(session, rows);
+    const MetricColumns& columns = metricColumns ? *metricColumns : playertekColumns();
+    std::vector<ExportCellWriter> cells;
+    cells.reserve(columns.size());
+    for (const MetricColumnPtr& c : columns) cells.emplace_back(*c, distanceUnit, speedUnit);
+
+    CsvWriter w;
+    w.reserve(qsizetype(chosen.lines.size() + 1) * qsizetype(columns.size() * 8 + 64) + 4096);
+    for (const QString& h : {QStringLiteral("Player Name"), QStringLiteral("Position"), QStringLiteral("Split Name"), QStringLiteral("Session Date")})
+        w.field(h);
+    for (const MetricColumnPtr& c : columns) w.field(exportColumnHeading(*c, distanceUnit, speedUnit));
+    w.endRecord();
+    const QString fullSession = QStringLiteral("Full Session");
+    for (const SessionDataModel* chosenRow : chosen.lines) {
+        const SessionDataModel& row = *chosenRow;
+        w.field(row.player_id ? lookups.names.value(*row.player_id, *row.player_id) : QString());
+        w.field(row.player_id ? lookups.positions.value(*row.player_id) : QString());
+        if (row.full_or_drill == QLatin1String("FULL")) w.field(fullSession);
+        else w.field(row.drill_id ? lookups.splitNames.value(*row.drill_id, *row.drill_id) : QString());
+        w.field(dateLabel);
+        for (const ExportCellWriter& cell : cells) cell.field(w, row, lookups.weights);
+        w.endRecord();
+    }
+    QByteArray text = w.text();
+    text += "\r\n";
+    return text;
+}
+
 QCoro::Task<ExportService::CsvExport> ExportService::buildSessionCsvExport(QString sessionId, DistanceUnit distanceUnit, SessionModel session,
                                                                            SpeedUnit speedUnit, std::optional<ExportColumnConfig> config,
                                                                            std::optional<MetricColumns> metricColumns) {
@@ -89,7 +123,7 @@ QCoro::Task<ExportService::CsvExport> ExportService::buildSessionCsvExport(QStri
     const std::vector<SessionDataModel> rows = co_await std::move(load);
     if (rows.empty()) throw std::runtime_error(("No session data found for session " + sessionId).toStdString());
     CsvExport out;
-    out.csv = exportCsvText(buildSessionCsvRows(rows, config, distanceUnit, metricColumns, session, speedUnit));
+    out.csv = buildSessionCsvText(rows, config, distanceUnit, metricColumns, session, speedUnit);
     out.fileName = buildExportFileName(sessionExportTitle(session), QStringLiteral("csv"), resolveSessionDateLabel(session, rows));
     co_return out;
 }

@@ -46,6 +46,11 @@ public:
                                                                  const std::optional<ExportColumnConfig>& config, DistanceUnit distanceUnit,
                                                                  const std::optional<MetricColumns>& metricColumns,
                                                                  const SessionModel& session, SpeedUnit speedUnit);
+    // Those records as the file's text (exportCsvText of them), written cell by cell into one
+    // buffer.
+    static QByteArray buildSessionCsvText(const std::vector<SessionDataModel>& rows, const std::optional<ExportColumnConfig>& config,
+                                          DistanceUnit distanceUnit, const std::optional<MetricColumns>& metricColumns,
+                                          const SessionModel& session, SpeedUnit speedUnit);
 
     // The session's performance report (A4 landscape, paged) into the export folder; throws
     // "No session data found for session <id>" without rows, and when a report font or the

@@ -9,6 +9,7 @@
 #include "app/services/session_context_service.h"
 #include "app/services/session_data_service.h"
 #include "app/services/session_pdf_export.h"
+#include "app/services/session_export_rows.h"
 #include "app/services/metric_profile_service.h"
 #include "app/utils/session_comparison_helpers.h"
 #include "app/graphql/http/graph_http_client.h"
@@ -184,6 +185,41 @@ TEST(SessionCsvExport, BytesThenPythonsReader) {
     EXPECT_EQ(ExportService::buildSessionCsvRows(f.rows, std::nullopt, DistanceUnit::meters, std::nullopt, f.session, SpeedUnit::ms)[0].size(), 15u);
     EXPECT_EQ(ExportService::buildSessionCsvRows(f.rows, std::nullopt, DistanceUnit::meters, MetricColumns{}, f.session, SpeedUnit::ms)[0],
               (std::vector<QString>{"Player Name", "Position", "Split Name", "Session Date"}));
+}
+
+// The file's text written cell by cell is the records' text, byte for byte: every catalogue
+// column in every unit, with and without the splits.
+TEST(SessionCsvExport, TextIsTheRecordsText) {
+    ExportFixture f = exportFixture();
+    // Every catalogue column with a value: exact ties, a negative zero, large and tiny values.
+    const double values[] = {2.125, -0.0, 1e17, 1e-9, 0.05, 1234.5678, -3.25, 99.95};
+    int k = 0;
+    for (const char* player : {"ann", "ben", "cal"}) {
+        Json r = {{"player_id", player}, {"full_or_drill", k == 0 ? "FULL" : "DRILL"}, {"detailed_metrics", {{"duration_seconds", 300}}}};
+        if (k > 0) r["drill_id"] = "d1";
+        for (const MetricColumnPtr& c : allMetricColumns()) {
+            const std::string key = c->key.toStdString();
+            r[key] = values[size_t(k++) % std::size(values)];
+            try {
+                (void)SessionDataModel::fromMap(r);
+            } catch (const std::exception&) {
+                r[key] = k * 37 % 900 - 3; // a field of whole numbers
+            }
+        }
+        r["momentum_peak"] = nullptr;
+        f.rows.push_back(SessionDataModel::fromMap(r));
+    }
+    const MetricColumns all = allMetricColumns();
+    for (const DistanceUnit d : {DistanceUnit::kilometers, DistanceUnit::meters})
+        for (const SpeedUnit v : {SpeedUnit::kmh, SpeedUnit::ms})
+            for (const bool splits : {true, false}) {
+                ExportColumnConfig config;
+                config.includeSegments = splits;
+                for (const std::optional<MetricColumns>& columns : {std::optional<MetricColumns>(all), std::optional<MetricColumns>()})
+                    EXPECT_EQ(ExportService::buildSessionCsvText(f.rows, config, d, columns, f.session, v),
+                              exportCsvText(ExportService::buildSessionCsvRows(f.rows, config, d, columns, f.session, v)))
+                        << int(d) << int(v) << splits;
+            }
 }
 
 TEST(SessionWorkbookExport, PythonReadsTheWorkbookBack) {

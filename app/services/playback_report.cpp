@@ -1,4 +1,5 @@
 #include "app/services/playback_report.h"
+#include "app/services/iso_time_text.h"
 #include "app/config/metric_catalog.h"
 #include "app/utils/date_text.h"
 
@@ -50,20 +51,6 @@ QString playbackText(const char* key, double stored, MetricUnits units) {
 void playbackCsvLine(CsvWriter& w, std::initializer_list<QString> fields) {
     for (const QString& f : fields) w.field(f);
     w.endRecord();
-}
-
-// toStringAsFixed's text of the value into the buffer, its length: the shortest correctly
-// rounded form, and the shared formatter where the value may be an exact tie (which it rounds
-// away from zero).
-int playbackFixed(char* buffer, size_t size, double v, int decimals) {
-    const double scaled = std::fabs(v) * (decimals == 6 ? 1e6 : 100.0);
-    const std::to_chars_result r = std::to_chars(buffer, buffer + size, v, std::chars_format::fixed, decimals);
-    const bool negativeZero = buffer[0] == '-' && std::all_of(buffer + 1, r.ptr, [](char c) { return c == '0' || c == '.'; });
-    if (std::isfinite(v) && scaled - std::floor(scaled) != 0.5 && r.ec == std::errc() && !negativeZero) return int(r.ptr - buffer);
-    const QByteArray text = toStringAsFixed(v, decimals).toLatin1();
-    const int n = int(std::min<qsizetype>(text.size(), qsizetype(size)));
-    std::memcpy(buffer, text.constData(), size_t(n));
-    return n;
 }
 
 } // namespace
@@ -245,29 +232,39 @@ QByteArray buildPlaybackCsv(const std::vector<GPSDataPoint>* points, bool includ
                             QStringLiteral("Acceleration (m/s²)"), QStringLiteral("Deceleration (m/s²)"), QStringLiteral("Distance (m)")});
     }
     if (!raw) return w.text();
-    // Numbers and ISO times never need quotes: the point lines are appended as bytes.
+    // Numbers and ISO times never need quotes: the point lines are written as bytes into the
+    // one buffer, each line within a fixed room.
+    static constexpr qsizetype kLineRoom = 2 + IsoTimeText::kMaxChars + 6 * (kFixedTextRoom + 1);
     QByteArray out = w.text();
-    out.reserve(out.size() + qsizetype(points->size()) * 80);
-    char buffer[64];
-    auto number = [&](double v, int decimals) {
-        out += QByteArrayView(buffer, playbackFixed(buffer, sizeof buffer, v, decimals));
-    };
+    out.resize(out.size() + qsizetype(points->size()) * 80 + kLineRoom);
+    char* begin = out.data();
+    char* at = begin + w.text().size();
+    IsoTimeText times;
+    auto number = [&at](double v, int decimals) { at = writeFixed(v, decimals, at); };
     for (const GPSDataPoint& p : *points) {
-        out += "\r\n";
-        out += p.timestamp().toIso8601String().toLatin1();
-        out += ',';
+        if (out.size() - (at - begin) < kLineRoom) {
+            const qsizetype used = at - begin;
+            out.resize(out.size() * 3 / 2 + kLineRoom);
+            begin = out.data();
+            at = begin + used;
+        }
+        *at++ = '\r';
+        *at++ = '\n';
+        at = times.write(p.timestampUs(), p.timestamp().isUtc(), at);
+        *at++ = ',';
         if (const std::optional<double> lat = p.latitude()) number(*lat, 6);
-        out += ',';
+        *at++ = ',';
         if (const std::optional<double> lon = p.longitude()) number(*lon, 6);
-        out += ',';
+        *at++ = ',';
         number(p.velocity(), 2);
-        out += ',';
+        *at++ = ',';
         number(p.acceleration(), 2);
-        out += ',';
+        *at++ = ',';
         number(p.deceleration(), 2);
-        out += ',';
+        *at++ = ',';
         number(p.distance(), 2);
     }
+    out.resize(at - begin);
     return out;
 }
 

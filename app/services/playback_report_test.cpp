@@ -10,6 +10,7 @@
 #include "platform/base/number_format.h"
 #include "platform/pdf/pdf_read_back.h"
 #include "platform/system/documents_folder.h"
+#include "platform/testing/scoped_time_zone.h"
 #include "platform/testing/test_output.h"
 
 #include <QFile>
@@ -233,6 +234,40 @@ protected:
     FixedDocumentsFolder folder{documents.path()};
     ExportService service{std::make_shared<SessionDataService>(ClientSource(&svc::signedInClient))};
 };
+
+// The point lines are the old writer's bytes: each time's ISO text and each number's
+// toStringAsFixed, over local and UTC times, microseconds, a zone offset with seconds in it,
+// missing positions, exact ties and values too wide for the fast formatter.
+TEST(PlaybackCsv, PointLinesAreTheTextOfEachPoint) {
+    const test::ScopedTimeZone zone("Europe/Amsterdam");
+    const double values[] = {0.125, 2.675, -0.001, -0.0, 1e-7, 3.456, 1e22, -7.5e15, 51.5000005, 1234.565};
+    std::vector<GPSDataPoint> points;
+    const DateTime starts[] = {DateTime::utc(2026, 3, 29, 0, 59, 58), DateTime::local(1900, 6, 1, 11, 59, 59),
+                               DateTime::utc(1969, 12, 31, 23, 59, 59, 999, 7)};
+    for (const DateTime& start : starts)
+        for (int i = 0; i < 40; ++i) {
+            GPSDataPoint::Fields f;
+            f.timestamp = start.add(Duration::fromMicroseconds(int64_t(i) * 70'001));
+            if (i % 9 == 4) f.timestamp = f.timestamp.toLocal();
+            if (i % 7 != 3) f.latitude = values[size_t(i) % std::size(values)] + 50;
+            if (i % 5 != 1) f.longitude = -values[size_t(i + 3) % std::size(values)];
+            f.velocity = values[size_t(i + 1) % std::size(values)];
+            f.acceleration = values[size_t(i + 2) % std::size(values)];
+            f.deceleration = values[size_t(i + 5) % std::size(values)];
+            f.distance = values[size_t(i + 7) % std::size(values)];
+            points.emplace_back(f);
+        }
+    const QByteArray csv = buildPlaybackCsv(&points, true, playbackMetrics(1000, 300, 400, 50, 125), {});
+    QByteArray expected;
+    for (const GPSDataPoint& p : points) {
+        const auto fixed = [](std::optional<double> v, int d) { return v ? toStringAsFixed(*v, d) : QString(); };
+        expected += "\r\n" + QStringList{p.timestamp().toIso8601String(), fixed(p.latitude(), 6), fixed(p.longitude(), 6),
+                                          fixed(p.velocity(), 2), fixed(p.acceleration(), 2), fixed(p.deceleration(), 2),
+                                          fixed(p.distance(), 2)}.join(QLatin1Char(',')).toLatin1();
+    }
+    ASSERT_TRUE(csv.endsWith(expected)) << csv.right(expected.size() + 200).toStdString();
+    EXPECT_TRUE(csv.chopped(expected.size()).endsWith("Distance (m)"));
+}
 
 TEST_F(PlaybackCsvTest, SectionsInOrderReadByPython) {
     GPSDataPoint::Fields a;

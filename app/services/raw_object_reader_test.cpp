@@ -169,10 +169,26 @@ TEST(RawObjectReader, EveryShapeReadsAsTheTreeReadsIt) {
     const auto pts = rawWrittenPoints();
     ASSERT_EQ(back.points.size(), pts.size());
     // Times written without a zone come back as that wall-clock time in UTC, as the tree reads
-    // them; -0 is written "-0" (the pinned format) and so reads back as the integer 0.
-    for (size_t i = 0; i < pts.size(); ++i)
-        if (pts[i].timestamp().isUtc() && !std::signbit(pts[i].velocity()))
-            expectSamePoint(back.points[i], pts[i], "written #" + std::to_string(i));
+    // them; each real comes back within half a unit of its stored last decimal (positions 7,
+    // the rest 10), or to the bit where it is too large for them.
+    for (size_t i = 0; i < pts.size(); ++i) {
+        if (!pts[i].timestamp().isUtc()) continue;
+        const GPSDataPoint& a = back.points[i];
+        const GPSDataPoint& b = pts[i];
+        EXPECT_EQ(a.timestampUs(), b.timestampUs()) << i;
+        EXPECT_EQ(a.heartRate(), b.heartRate()) << i;
+        const std::pair<std::optional<double>, std::optional<double>> reals[] = {
+            {a.latitude(), b.latitude()},     {a.longitude(), b.longitude()},           {a.velocity(), b.velocity()},
+            {a.acceleration(), b.acceleration()}, {a.deceleration(), b.deceleration()}, {a.distance(), b.distance()},
+            {a.metabolicPower(), b.metabolicPower()}, {a.gpsQuality(), b.gpsQuality()}, {a.accelX(), b.accelX()},
+            {a.accelY(), b.accelY()},         {a.accelZ(), b.accelZ()}};
+        const int decimals[] = {7, 7, 10, 10, 10, 10, 10, 10, 10, 10, 10};
+        for (size_t f = 0; f < std::size(reals); ++f) {
+            const double read = reals[f].first.value_or(0), was = std::isfinite(reals[f].second.value_or(0)) ? reals[f].second.value_or(0) : 0;
+            if (std::fabs(was) * std::pow(10.0, decimals[f]) >= 4503599627370496.0) EXPECT_EQ(read, was) << i << " field " << f;
+            else EXPECT_LE(std::fabs(read - was), 0.5000001 * std::pow(10.0, -decimals[f])) << i << " field " << f;
+        }
+    }
 }
 
 // Every cut and many one-byte changes of an object: the same verdict, points and messages as
@@ -294,10 +310,10 @@ TEST(RawObjectReader, LongObjectsReadAsTheyInflateAsTheTreeReadsThem) {
 }
 
 
-// The writer's own deflate gives the text ISA-L's levels give, in a stream zlib and the decoder
-// take: a recording over many blocks, with fields that share digits with the sample before,
-// fields that do not, absent ones and a day's turn.
-TEST(RawObjectReader, OwnDeflateWritesTheTextOfEveryLevel) {
+// Every compression level gives the same text, in a stream zlib and the decoder take: a
+// recording over many blocks with absent fields and a day's turn, and recordings too short to
+// repeat anything (no point, one, two alike, one of the widest numbers).
+TEST(RawObjectReader, EveryLevelWritesTheSameText) {
     std::vector<GPSDataPoint> pts;
     const DateTime t0 = DateTime::utc(2024, 3, 31, 23, 58, 0);
     for (int i = 0; i < 30000; ++i) {
@@ -312,38 +328,50 @@ TEST(RawObjectReader, OwnDeflateWritesTheTextOfEveryLevel) {
         if (i % 1000 == 7) f.timestamp = f.timestamp.toLocal();
         pts.emplace_back(f);
     }
-    const QByteArray own = SegmentProcessingService::rawGpsObject(pts, "p", "s", DateTime::utc(2024, 5, 4), -1);
-    const QByteArray text = GpsCacheService::gunzip(own, 1 << 30);
-    for (int level : {0, 1, 3})
-        EXPECT_EQ(GpsCacheService::gunzip(SegmentProcessingService::rawGpsObject(pts, "p", "s", DateTime::utc(2024, 5, 4), level), 1 << 30),
-                  text) << "level " << level;
-    const RawGpsObject decoded = decodeRawGpsObject(own, 1 << 30);
-    ASSERT_EQ(decoded.points.size(), pts.size());
-    const RawGpsObject read = readRawGpsObject(std::string_view(text.constData(), size_t(text.size())));
-    for (size_t i = 0; i < pts.size(); i += 997) expectSamePoint(decoded.points[i], read.points[i], "point " + std::to_string(i));
-    // Smaller than ISA-L's fastest level on such text.
-    EXPECT_LT(own.size(), SegmentProcessingService::rawGpsObject(pts, "p", "s", DateTime::utc(2024, 5, 4), 0).size());
-}
-
-// Recordings too short to repeat anything: no point, one, two with the same values, and a point
-// whose numbers are all at their widest.
-TEST(RawObjectReader, OwnDeflateOfShortRecordings) {
-    const DateTime t0 = DateTime::utc(2024, 1, 1, 0, 0, 0);
-    auto point = [&](int i, double v) {
-        return GPSDataPoint(GPSDataPoint::Fields{.timestamp = t0.add(Duration::fromSeconds(i)), .latitude = v, .longitude = -v,
-                                                 .velocity = v, .acceleration = -v, .deceleration = v, .distance = v,
-                                                 .heartRate = 0, .metabolicPower = v, .gpsQuality = v, .accelX = v,
-                                                 .accelY = v, .accelZ = v});
+    auto point = [](int i, double v) {
+        return GPSDataPoint(GPSDataPoint::Fields{.timestamp = DateTime::utc(2024, 1, 1).add(Duration::fromSeconds(i)), .latitude = v,
+                                                 .longitude = -v, .velocity = v, .acceleration = -v, .deceleration = v, .distance = v,
+                                                 .heartRate = 0, .metabolicPower = v, .gpsQuality = v, .accelX = v, .accelY = v, .accelZ = v});
     };
     const std::vector<std::vector<GPSDataPoint>> cases = {
-        {}, {point(0, 1.5)}, {point(0, 2.25), point(1, 2.25)}, {point(0, -1.2345678901234567e-300), point(1, 1.7976931348623157e308)}};
+        pts, {}, {point(0, 1.5)}, {point(0, 2.25), point(1, 2.25)}, {point(0, -1.2345678901234567e-300), point(1, 1.7976931348623157e308)}};
     for (size_t c = 0; c < cases.size(); ++c) {
-        const QByteArray own = SegmentProcessingService::rawGpsObject(cases[c], "p", "s", t0, -1);
-        EXPECT_EQ(GpsCacheService::gunzip(own, 1 << 30),
-                  GpsCacheService::gunzip(SegmentProcessingService::rawGpsObject(cases[c], "p", "s", t0, 1), 1 << 30))
-            << "case " << c;
-        EXPECT_EQ(decodeRawGpsObject(own, 1 << 30).points.size(), cases[c].size()) << "case " << c;
+        const QByteArray stored = SegmentProcessingService::rawGpsObject(cases[c], "p", "s", DateTime::utc(2024, 5, 4));
+        const QByteArray text = GpsCacheService::gunzip(stored, 1 << 30);
+        for (int level : {0, 2, 3})
+            EXPECT_EQ(GpsCacheService::gunzip(SegmentProcessingService::rawGpsObject(cases[c], "p", "s", DateTime::utc(2024, 5, 4), level), 1 << 30),
+                      text) << "case " << c << " level " << level;
+        const RawGpsObject decoded = decodeRawGpsObject(stored, 1 << 30);
+        ASSERT_EQ(decoded.points.size(), cases[c].size()) << "case " << c;
+        const RawGpsObject read = readRawGpsObject(std::string_view(text.constData(), size_t(text.size())));
+        for (size_t i = 0; i < decoded.points.size(); i += 997) expectSamePoint(decoded.points[i], read.points[i], "point " + std::to_string(i));
     }
+}
+
+// An object stored before the numbers had fixed decimals (shortest round-trip text of every
+// double, gzip by another compressor) still reads, to the last bit.
+TEST(RawObjectReader, ObjectsOfFullPrecisionStillRead) {
+    std::vector<GPSDataPoint> pts;
+    Json points = Json::array();
+    for (int i = 0; i < 500; ++i) {
+        const double x = std::sin(i * 0.37) * 3.3;
+        const GPSDataPoint p(GPSDataPoint::Fields{.timestamp = DateTime::utc(2024, 5, 4, 15).add(Duration::fromMicroseconds(int64_t(i) * 100'001)),
+                                                  .latitude = 51.50734512345678 + i * 1.3e-8, .longitude = -0.1278 - i * 7e-9,
+                                                  .velocity = std::abs(x), .acceleration = x / 3, .deceleration = x / 7, .distance = 1.0 / 3,
+                                                  .heartRate = 120 + i % 40, .metabolicPower = x * x / 3, .gpsQuality = 85.7 + x,
+                                                  .accelX = x / 11, .accelY = -x / 13, .accelZ = 1 + x / 17});
+        pts.push_back(p);
+        points.push_back({{"timestamp", p.timestamp().toIso8601String().toStdString()}, {"latitude", *p.latitude()},
+                          {"longitude", *p.longitude()}, {"velocity", p.velocity()}, {"acceleration", p.acceleration()},
+                          {"deceleration", p.deceleration()}, {"distance", p.distance()}, {"heart_rate", *p.heartRate()},
+                          {"metabolic_power", *p.metabolicPower()}, {"gps_quality", *p.gpsQuality()}, {"accelX", *p.accelX()},
+                          {"accelY", *p.accelY()}, {"accelZ", *p.accelZ()}});
+    }
+    const Json object = {{"version", "1.0"}, {"session_id", "s"}, {"player_id", "p"}, {"point_count", pts.size()},
+                         {"created_at", "2024-05-04T17:00:00.000"}, {"points", points}};
+    const RawGpsObject read = decodeRawGpsObject(test::gzipText(QByteArray::fromStdString(object.dump())), 1 << 30);
+    ASSERT_EQ(read.points.size(), pts.size());
+    for (size_t i = 0; i < pts.size(); ++i) expectSamePoint(read.points[i], pts[i], "point " + std::to_string(i));
 }
 
 } // namespace

@@ -204,9 +204,9 @@ public:
                                                           double a, double b);
     static double estimateSamplingRateHz(std::span<const GPSDataPoint> points);
 
-    // The compression of the raw object: -1 the writer's own deflate (each field matched against
-    // the previous sample's), 0-3 ISA-L's levels (bench/session_data).
-    static constexpr int kRawGpsLevel = -1;
+    // The raw object's ISA-L deflate level (0-3; bench/session_data measures them against
+    // libdeflate's).
+    static constexpr int kRawGpsLevel = 1;
     // The raw GPS object: the recording as gzip-compressed JSON.
     static QByteArray rawGpsObject(std::span<const GPSDataPoint> points, const QString& playerId,
                                    const QString& sessionId, const DateTime& createdAt, int level = kRawGpsLevel);

@@ -195,6 +195,25 @@ Json segmentGunzipJson(const QByteArray& bytes) {
     return Json::parse(out);
 }
 
+// A value as the raw object stores it: at `decimals` fixed decimals where the scaled value is
+// an integer a double holds exactly, else the value itself; not finite: 0.
+double segmentStored(double v, int decimals) {
+    if (!std::isfinite(v)) return 0;
+    const double scale = std::pow(10.0, decimals);
+    if (!(std::fabs(v * scale) < 4503599627370496.0)) return v;
+    return double(std::llround(v * scale)) / scale;
+}
+
+// The point as its stored fields read back: positions at 7 decimals, the other reals at 10.
+GPSDataPoint segmentStoredPoint(const GPSDataPoint& p) {
+    Json m = p.toMap();
+    for (const auto& [key, decimals] : std::initializer_list<std::pair<const char*, int>>{
+             {"latitude", 7}, {"longitude", 7}, {"velocity", 10}, {"acceleration", 10}, {"deceleration", 10}, {"distance", 10},
+             {"metabolicPower", 10}, {"gpsQuality", 10}, {"accelX", 10}, {"accelY", 10}, {"accelZ", 10}})
+        if (m.contains(key) && m[key].is_number()) m[key] = segmentStored(m[key].get<double>(), decimals);
+    return GPSDataPoint::fromMap(m);
+}
+
 TEST_F(SegmentProcessingTest, RawObjectRoundTrip) {
     Points pts = segmentTrace(30);
     pts[3] = GPSDataPoint(GPSDataPoint::Fields{.timestamp = kSegT0.add(Duration::fromMicroseconds(300'250)),
@@ -212,9 +231,9 @@ TEST_F(SegmentProcessingTest, RawObjectRoundTrip) {
     EXPECT_EQ(o["point_count"], 30);
     EXPECT_EQ(o["created_at"], "2024-05-04T18:30:00.000");
     const Json& p0 = o["points"][0];
-    EXPECT_EQ(GPSDataPoint::fromMap(p0).velocity(), pts[0].velocity());
+    EXPECT_EQ(GPSDataPoint::fromMap(p0).velocity(), segmentStored(pts[0].velocity(), 10));
     EXPECT_EQ(p0["timestamp"], "2024-05-04T15:00:00.000Z");
-    EXPECT_EQ(p0["accelZ"].get<double>(), *pts[0].accelZ());
+    EXPECT_EQ(p0["accelZ"].get<double>(), segmentStored(*pts[0].accelZ(), 10));
     EXPECT_FALSE(p0.contains("gyroZ"));
     const Json& p3 = o["points"][3];
     EXPECT_EQ(p3["timestamp"], "2024-05-04T15:00:00.300250Z");
@@ -227,19 +246,25 @@ TEST_F(SegmentProcessingTest, RawObjectOfALongRecordingIsOneValidStream) {
     const Points pts = segmentTrace(12000); // several compressor chunks of text
     const Json o = segmentGunzipJson(SPS::rawGpsObject(pts, "p1", "s1", DateTime::local(2024, 5, 4, 18, 30)));
     ASSERT_EQ(o["points"].size(), 12000u);
-    EXPECT_EQ(o["points"][11999]["distance"].get<double>(), pts[11999].distance());
+    EXPECT_EQ(o["points"][11999]["distance"].get<double>(), segmentStored(pts[11999].distance(), 10));
     EXPECT_EQ(GPSDataPoint::fromMap(o["points"][7000]).timestampUs(), pts[7000].timestampUs());
 }
 
-// The text inside the gzip stream is pinned byte for byte (its length and SHA-256): a faster
-// writer must give readers the same bytes.
+// The text inside the gzip stream is pinned byte for byte (its length and SHA-256, and the
+// first point's text): a faster writer must give readers the same bytes.
 TEST_F(SegmentProcessingTest, RawObjectTextIsPinnedByteForByte) {
     const Points pts = segmentTrace(2000); // several chunks of text
     const QByteArray text =
         GpsCacheService::gunzip(SPS::rawGpsObject(pts, "p1", "s1", DateTime::local(2024, 5, 4, 18, 30)), 1 << 30);
-    EXPECT_EQ(text.size(), 710286);
+    EXPECT_EQ(text.size(), 667544);
+    const qsizetype first = text.indexOf("{\"timestamp");
+    EXPECT_EQ(text.mid(first, text.indexOf('}', first) + 1 - first).toStdString(),
+              R"({"timestamp":"2024-05-04T15:00:00.000Z","latitude":51.5000000,"longitude":-0.0999700,"velocity":1.2101985220,)"
+              R"("acceleration":2.1019852205,"deceleration":0.0000000000,"distance":0.1210198522,"heart_rate":140,)"
+              R"("metabolic_power":11.7414125795,"gps_quality":85.7000000000,"accelX":0.3081852632,"accelY":-0.2510101279,)"
+              R"("accelZ":1.0963869176})");
     EXPECT_EQ(QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex().toStdString(),
-              "cfc32b9c76d6a55ae5e1f17d8cd1447ab00513c0e0811cd54241d98ff6a2fe4b");
+              "44ee979309615ebf4700f6d42b1bbdecef92bae1c12af7372c806b22159d2122");
 }
 
 // `n` points from `start`, `stepUs` apart.
@@ -284,7 +309,8 @@ TEST_F(SegmentProcessingTest, RawObjectTimesAreWrittenAsTheirIsoText) {
     }
 }
 
-// What the readers of the raw object get back is what was written, to the last bit.
+// What the readers of the raw object get back is what was written, each field to its stored
+// precision; values too large for it come back to the last bit.
 TEST_F(SegmentProcessingTest, RawObjectReadBackEqualsThePoints) {
     Points pts = segmentTrace(3000, true, false); // gyroscope values are not written
     const double extremes[] = {5e-324, -2.2250738585072014e-308, 1e300, -1.7976931348623157e308, 0.1, 1.0 / 3,
@@ -315,7 +341,8 @@ TEST_F(SegmentProcessingTest, RawObjectReadBackEqualsThePoints) {
                                           .gpsQuality = 88.0});
     // The writer stores a missing accelerometer as 0 on each axis: a sample whose three axes are
     // all 0 comes back without them, as the one that had none.
-    const auto stored = [](const GPSDataPoint& p) {
+    const auto stored = [](const GPSDataPoint& original) {
+        const GPSDataPoint p = segmentStoredPoint(original);
         if (!(p.accelX() == 0.0 && p.accelY() == 0.0 && p.accelZ() == 0.0)) return p;
         Json m = p.toMap();
         m["accelX"] = m["accelY"] = m["accelZ"] = Json();

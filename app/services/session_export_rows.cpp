@@ -5,6 +5,7 @@
 #include "app/models/session_model.h"
 #include "platform/base/csv_writer.h"
 #include "platform/base/date_format.h"
+#include "platform/base/number_format.h"
 
 #include <algorithm>
 
@@ -145,6 +146,35 @@ std::optional<QString> exportCellText(const MetricColumnDef& column, const Sessi
     const std::optional<double> stored = exportStoredValue(metric, row, weights);
     if (!stored) return std::nullopt;
     return metricFigure(metric, *stored, {distanceUnit, speedUnit});
+}
+
+ExportCellWriter::ExportCellWriter(const MetricColumnDef& column, DistanceUnit distanceUnit, SpeedUnit speedUnit)
+    : metric_(&exportMetricOf(column)), units_{distanceUnit, speedUnit}, decimals_(1) {
+    // metricFigure's choice of decimals, made once.
+    const MetricColumnDef& m = *metric_;
+    if (m.dimension == MetricDimension::speed && speedUnit == SpeedUnit::kmh) decimals_ = 1;
+    else if (m.dimension == MetricDimension::distance && distanceUnit == DistanceUnit::kilometers) decimals_ = 2;
+    else if (m.dimension == MetricDimension::speed) decimals_ = 1;
+    else if (m.formatValue) {
+        using Format = QString (*)(double);
+        const Format* f = m.formatValue.target<Format>();
+        decimals_ = !f ? -1 : *f == &_formatInt ? 0 : *f == &_format1dp ? 1 : *f == &_format2dp ? 2 : -1;
+    }
+}
+
+void ExportCellWriter::field(CsvWriter& w, const SessionDataModel& row, const QHash<QString, double>& weights) const {
+    const std::optional<double> stored = exportStoredValue(*metric_, row, weights);
+    if (!stored) {
+        w.plainField({});
+        return;
+    }
+    if (decimals_ < 0) {
+        w.field(metricFigure(*metric_, *stored, units_));
+        return;
+    }
+    char text[kFixedTextRoom];
+    const char* end = writeFixed(metricDisplayValue(*metric_, *stored, units_), decimals_, text);
+    w.plainField(std::string_view(text, size_t(end - text)));
 }
 
 int exportCellDecimals(const MetricColumnDef& column, DistanceUnit distanceUnit, SpeedUnit speedUnit) {

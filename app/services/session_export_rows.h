@@ -15,6 +15,8 @@
 
 namespace kv {
 
+class CsvWriter;
+
 class SessionModel;
 
 // Player id → display name (not "Unknown Player", not empty) over the session's players.
@@ -67,6 +69,19 @@ std::optional<double> exportCellValue(const MetricColumnDef& column, const Sessi
 // The value as the screen writes it (the catalogue's rounding, no unit); none without a value.
 std::optional<QString> exportCellText(const MetricColumnDef& column, const SessionDataModel& row, DistanceUnit distanceUnit,
                                       SpeedUnit speedUnit, const QHash<QString, double>& weights);
+// A column's cells written as bytes: the catalogue's metric and the figure's decimals resolved
+// once for the column, the figure written by the fixed-decimal formatter.
+class ExportCellWriter {
+public:
+    ExportCellWriter(const MetricColumnDef& column, DistanceUnit distanceUnit, SpeedUnit speedUnit);
+    // Appends the cell of the row as a field of `w` (exportCellText's text, empty without a value).
+    void field(CsvWriter& w, const SessionDataModel& row, const QHash<QString, double>& weights) const;
+
+private:
+    const MetricColumnDef* metric_;
+    MetricUnits units_;
+    int decimals_; // -1: the column's own formatter writes the figure
+};
 // The fraction digits of the column's texts in the chosen units.
 int exportCellDecimals(const MetricColumnDef& column, DistanceUnit distanceUnit, SpeedUnit speedUnit);
 // A number format of that many fraction digits ("0", "0.0", "0.00", …).

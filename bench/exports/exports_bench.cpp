@@ -85,8 +85,8 @@ void BM_SessionCsvExport(benchmark::State& state) {
     ExportsFolder folder;
     size_t bytes = 0;
     for (auto _ : state) {
-        const QByteArray text = csvText(ExportService::buildSessionCsvRows(in.rows, ExportColumnConfig{}, DistanceUnit::kilometers,
-                                                                           allMetricColumns(), in.session, SpeedUnit::kmh));
+        const QByteArray text = ExportService::buildSessionCsvText(in.rows, ExportColumnConfig{}, DistanceUnit::kilometers,
+                                                                   allMetricColumns(), in.session, SpeedUnit::kmh);
         bytes = size_t(text.size());
         benchmark::DoNotOptimize(writeExportFile(QStringLiteral("bench.csv"), text));
     }

@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 #include <isa-l/igzip_lib.h>
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <atomic>
@@ -69,8 +70,7 @@ void BM_Row(benchmark::State& state) {
 }
 BENCHMARK(BM_Row)->Unit(benchmark::kMillisecond);
 
-// The raw object at the compressor's levels (-1 the writer's own deflate, ISA-L 0-3; the default is
-// SPS::kRawGpsLevel).
+// The raw object at ISA-L's levels (the default is SPS::kRawGpsLevel).
 void BM_RawObjectAtLevel(benchmark::State& state) {
     const auto& p = onePlayer();
     const int level = int(state.range(0));
@@ -79,7 +79,7 @@ void BM_RawObjectAtLevel(benchmark::State& state) {
         benchmark::DoNotOptimize(raw = SPS::rawGpsObject(p, "player", "session", DateTime::local(2024, 9, 14), level));
     state.counters["gzip_bytes"] = double(raw.size());
 }
-BENCHMARK(BM_RawObjectAtLevel)->Arg(-1)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawObjectAtLevel)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 
 // The raw object's numbers of one player alone: std::to_chars (0) and the shortest writer (1).
 void BM_RawObjectNumbers(benchmark::State& state) {
@@ -121,6 +121,20 @@ void BM_ZlibOnTheText(benchmark::State& state) {
     state.counters["gzip_bytes"] = double(written);
 }
 BENCHMARK(BM_ZlibOnTheText)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond);
+
+// libdeflate on the same JSON text, whole, at its levels (slower than ISA-L's on it).
+void BM_LibdeflateOnTheText(benchmark::State& state) {
+    static const QByteArray text =
+        GpsCacheService::gunzip(SPS::rawGpsObject(onePlayer(), "player", "session", DateTime::local(2024, 9, 14)), 1 << 30);
+    libdeflate_compressor* c = libdeflate_alloc_compressor(int(state.range(0)));
+    std::vector<char> out(libdeflate_gzip_compress_bound(c, size_t(text.size())));
+    size_t written = 0;
+    for (auto _ : state) written = libdeflate_gzip_compress(c, text.constData(), size_t(text.size()), out.data(), out.size());
+    libdeflate_free_compressor(c);
+    state.counters["text_bytes"] = double(text.size());
+    state.counters["gzip_bytes"] = double(written);
+}
+BENCHMARK(BM_LibdeflateOnTheText)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond);
 
 // ISA-L on the same JSON text, whole, at its levels: the compressor's share of the raw object.
 void BM_IsalOnTheText(benchmark::State& state) {

@@ -7,7 +7,11 @@
 #include "platform/testing/scoped_time_zone.h"
 
 #include <gtest/gtest.h>
+#include <charconv>
 #include <cmath>
+#include <random>
+#include <string>
+#include <vector>
 #include <cstdlib>
 #include <ctime>
 #include <limits>
@@ -156,6 +160,40 @@ TEST(NumberFormat, FixedRoundsExactTiesAwayFromZero) {
                           {0.125, 2, "0.13"}, {9.995, 2, "9.99"}, {9.9999, 2, "10.00"}, {12.0, 1, "12.0"},
                           {0.0, 2, "0.00"}, {1234.5678, 0, "1235"}, {-0.001, 2, "-0.00"}};
     for (const auto& c : cases) EXPECT_EQ(toStringAsFixed(c.v, c.d), QString::fromLatin1(c.text)) << c.text;
+}
+
+// The exact binary value's decimals, rounded half up on its digits: what the fixed texts must be.
+static std::string fixedByExactDigits(double v, int d) {
+    std::vector<char> buf(1500);
+    std::string s(buf.data(), std::to_chars(buf.data(), buf.data() + buf.size(), std::fabs(v), std::chars_format::fixed, 1100).ptr);
+    const size_t dot = s.find('.');
+    std::string kept = s.substr(0, dot) + s.substr(dot + 1, size_t(d));
+    if (s[dot + 1 + size_t(d)] >= '5') {
+        int i = int(kept.size()) - 1;
+        for (; i >= 0 && kept[size_t(i)] == '9'; --i) kept[size_t(i)] = '0';
+        if (i < 0) kept.insert(kept.begin(), '1');
+        else ++kept[size_t(i)];
+    }
+    const size_t whole = kept.size() - size_t(d);
+    return (std::signbit(v) ? "-" : "") + kept.substr(0, whole) + (d > 0 ? "." + kept.substr(whole) : "");
+}
+
+TEST(NumberFormat, FixedTextIsTheExactValueRounded) {
+    std::mt19937_64 rng(7);
+    std::vector<double> values = {0.5, 1.5, 2.675, 1e-3, 0.0005, -0.0, 4503599627370495.5, 1099511627775.9, 1e15, 0.045, 8.345};
+    for (int i = 0; i < 20000; ++i) {
+        const double magnitude = std::pow(10.0, double(int(rng() % 19)) - 6);
+        const double v = (double(rng() >> 11) / 9007199254740992.0 - 0.5) * magnitude;
+        values.push_back(v);
+        values.push_back(std::round(v * 1000) / 1000 + 0.0005); // near a tie at 3 decimals
+    }
+    char text[kFixedTextRoom];
+    for (const double v : values)
+        for (int d = 0; d <= 12; ++d) {
+            const std::string expected = fixedByExactDigits(v, d);
+            ASSERT_EQ(std::string(text, writeFixed(v, d, text)), expected) << v << " at " << d;
+            ASSERT_EQ(toStringAsFixed(v, d).toStdString(), expected) << v << " at " << d;
+        }
 }
 
 TEST(Uuid, VersionFourShape) {

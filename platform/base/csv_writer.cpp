@@ -43,6 +43,17 @@ void CsvWriter::field(QStringView text) {
     out_ += '"';
 }
 
+void CsvWriter::plainField(std::string_view text) {
+    if (atRecordStart_) {
+        if (anyRecord_) out_ += "\r\n";
+        anyRecord_ = true;
+        atRecordStart_ = false;
+    } else {
+        out_ += ',';
+    }
+    out_.append(text.data(), qsizetype(text.size()));
+}
+
 void CsvWriter::endRecord() {
     if (atRecordStart_) field(QStringView());
     atRecordStart_ = true;

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringView>
+#include <string_view>
 #include <vector>
 
 namespace kv {
@@ -14,6 +15,8 @@ class CsvWriter {
 public:
     // Appends one field to the current record.
     void field(QStringView text);
+    // Appends a field of ASCII text that needs no quotes (numbers, times), as its bytes.
+    void plainField(std::string_view text);
     // Ends the current record (an empty record is one empty field).
     void endRecord();
     // The text so far as UTF-8 (no byte-order mark); a record not yet ended counts as ended.
