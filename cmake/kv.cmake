@@ -105,6 +105,30 @@ function(kv_split_inner target public_out private_out)
   set(${private_out} ${private} PARENT_SCOPE)
 endfunction()
 
+# kv_test_one_way_down(<libraries>...): the test LayerCheck.OneWayDown. A file that includes a
+# service header and one that includes a GraphQL header are preprocessed with the include
+# directories of each page and component library among <libraries> (neither header may be found)
+# and of the holders (both must be), by cmake/check_one_way_down.cmake.
+function(kv_test_one_way_down)
+  set(dir ${CMAKE_BINARY_DIR}/one_way_down)
+  set(blocked)
+  foreach(t IN LISTS ARGN app_providers)
+    get_target_property(type ${t} TYPE)
+    get_target_property(src ${t} SOURCE_DIR)
+    kv_app_folder(${src} folder)
+    if(NOT t STREQUAL "app_providers")
+      if(type STREQUAL "INTERFACE_LIBRARY" OR NOT folder MATCHES "^(pages|components)$")
+        continue()
+      endif()
+      list(APPEND blocked ${t})
+    endif()
+    file(GENERATE OUTPUT ${dir}/${t}.dirs CONTENT "$<JOIN:$<TARGET_PROPERTY:${t},INCLUDE_DIRECTORIES>,\n>\n")
+  endforeach()
+  add_test(NAME LayerCheck.OneWayDown
+           COMMAND ${CMAKE_COMMAND} -DCXX=${CMAKE_CXX_COMPILER} -DDIR=${dir} -DHOLDERS=app_providers
+                   "-DBLOCKED=${blocked}" -P ${PROJECT_SOURCE_DIR}/cmake/check_one_way_down.cmake)
+endfunction()
+
 # kv_check_layers(<target> <links>...): fails the configure when a link goes up the layers.
 function(kv_check_layers target)
   get_target_property(own ${target} KV_LAYER)
