@@ -65,8 +65,8 @@ endfunction()
 # The one way down: the libraries of app/services and app/graphql (the documents, the client and
 # the services over them) are reached only through the holders. A library outside those folders
 # links them privately (their headers stay out of its users' include roots), and only the holders
-# (app/providers) and the controllers may link them at all: a page or component that includes a
-# service header fails to compile. The folders below the holders (utils) link them privately too.
+# (app/providers), the controllers, utils and the root may link them at all: a page or component
+# that includes a service header fails to compile.
 set(KV_APP_INNER services graphql)
 set(KV_APP_INNER_USERS providers controllers utils root)
 
