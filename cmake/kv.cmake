@@ -62,6 +62,73 @@ function(kv_app_rank rel out)
   set(${out} ${rank} PARENT_SCOPE)
 endfunction()
 
+# The one way down: the libraries of app/services and app/graphql (the documents, the client and
+# the services over them) are reached only through the holders. A library outside those folders
+# links them privately (their headers stay out of its users' include roots), and only the holders
+# (app/providers), the controllers, utils and the root may link them at all: a page or component
+# that includes a service header fails to compile.
+set(KV_APP_INNER services graphql)
+set(KV_APP_INNER_USERS providers controllers utils root)
+
+# kv_app_folder(<dir> <out>): the folder of app/ a source folder is in ("services" for
+# app/services/pod_formats), empty outside app/ folders (whose links stay as they are).
+function(kv_app_folder dir out)
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${dir})
+  set(folder "")
+  if(rel MATCHES "^app/([^/]+)")
+    set(folder ${CMAKE_MATCH_1})
+  endif()
+  set(${out} "${folder}" PARENT_SCOPE)
+endfunction()
+
+# kv_split_inner(<target> <public_out> <private_out> <deps>...): the links of a library of this
+# folder that stay public and those made private (the inner libraries, for a library outside
+# their folders); fails the configure for a library that may not link them.
+function(kv_split_inner target public_out private_out)
+  kv_app_folder(${CMAKE_CURRENT_SOURCE_DIR} own)
+  set(public)
+  set(private)
+  foreach(dep IN LISTS ARGN)
+    set(inner FALSE)
+    if(TARGET ${dep})
+      get_target_property(inner ${dep} KV_INNER)
+    endif()
+    if(NOT inner OR own STREQUAL "" OR own IN_LIST KV_APP_INNER)
+      list(APPEND public ${dep})
+    elseif(own IN_LIST KV_APP_INNER_USERS)
+      list(APPEND private ${dep})
+    else()
+      message(FATAL_ERROR "${target} (app/${own}) may not link ${dep}: pages, components and the widget folders reach the services only through the holders (app/providers)")
+    endif()
+  endforeach()
+  set(${public_out} ${public} PARENT_SCOPE)
+  set(${private_out} ${private} PARENT_SCOPE)
+endfunction()
+
+# kv_test_one_way_down(<libraries>...): the test LayerCheck.OneWayDown. A file that includes a
+# service header and one that includes a GraphQL header are preprocessed with the include
+# directories of each page and component library among <libraries> (neither header may be found)
+# and of the holders (both must be), by cmake/check_one_way_down.cmake.
+function(kv_test_one_way_down)
+  set(dir ${CMAKE_BINARY_DIR}/one_way_down)
+  set(blocked)
+  foreach(t IN LISTS ARGN app_providers)
+    get_target_property(type ${t} TYPE)
+    get_target_property(src ${t} SOURCE_DIR)
+    kv_app_folder(${src} folder)
+    if(NOT t STREQUAL "app_providers")
+      if(type STREQUAL "INTERFACE_LIBRARY" OR NOT folder MATCHES "^(pages|components)$")
+        continue()
+      endif()
+      list(APPEND blocked ${t})
+    endif()
+    file(GENERATE OUTPUT ${dir}/${t}.dirs CONTENT "$<JOIN:$<TARGET_PROPERTY:${t},INCLUDE_DIRECTORIES>,\n>\n")
+  endforeach()
+  add_test(NAME LayerCheck.OneWayDown
+           COMMAND ${CMAKE_COMMAND} -DCXX=${CMAKE_CXX_COMPILER} -DDIR=${dir} -DHOLDERS=app_providers
+                   "-DBLOCKED=${blocked}" -P ${PROJECT_SOURCE_DIR}/cmake/check_one_way_down.cmake)
+endfunction()
+
 # kv_check_layers(<target> <links>...): fails the configure when a link goes up the layers.
 function(kv_check_layers target)
   get_target_property(own ${target} KV_LAYER)
@@ -118,7 +185,12 @@ function(kv_expose target scope)
   target_include_directories(${target} ${scope} ${root})
   get_filename_component(src_dir ${CMAKE_CURRENT_SOURCE_DIR} ABSOLUTE)
   kv_layer_of(${src_dir} layer)
-  set_target_properties(${target} PROPERTIES KV_LAYER ${layer})
+  kv_app_folder(${src_dir} folder)
+  set(inner FALSE)
+  if(folder IN_LIST KV_APP_INNER)
+    set(inner TRUE)
+  endif()
+  set_target_properties(${target} PROPERTIES KV_LAYER ${layer} KV_INNER ${inner})
 endfunction()
 
 # kv_automoc(<target> <files>...): moc for the files that need it. Each header with a Q_OBJECT,
@@ -339,18 +411,24 @@ function(kv_library name)
   endif()
   if(sources OR KV_SHARED)
     kv_expose(${name} PUBLIC ${headers})
-    target_link_libraries(${name} PUBLIC ${KV_DEPS})
+    kv_split_inner(${name} public_deps private_deps ${KV_DEPS})
+    target_link_libraries(${name} PUBLIC ${public_deps} PRIVATE ${private_deps})
     kv_automoc(${name} ${sources} ${headers})
     kv_unity(${name})
     kv_pch(${name} library)
   else()
     kv_expose(${name} INTERFACE ${headers})
+    kv_split_inner(${name} public_deps private_deps ${KV_DEPS})
+    if(private_deps)
+      message(FATAL_ERROR "${name} has no sources and cannot link ${private_deps} privately")
+    endif()
     target_link_libraries(${name} INTERFACE ${KV_DEPS})
   endif()
   kv_check_layers(${name} ${KV_DEPS})
   if(tests)
     kv_test_executable(${name}_tests ${tests})
-    target_link_libraries(${name}_tests PRIVATE ${name} ${KV_TEST_DEPS})
+    # A library's tests see what the library sees (its private links too).
+    target_link_libraries(${name}_tests PRIVATE ${name} ${private_deps} ${KV_TEST_DEPS})
   endif()
 endfunction()
 

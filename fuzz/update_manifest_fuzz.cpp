@@ -1,6 +1,6 @@
 #include "fuzz/fuzz_targets.h"
 
-#include "app/services/windows_update/windows_update_manifest.h"
+#include "app/models/windows_update_manifest.h"
 #include "platform/base/json.h"
 
 #include <QDir>

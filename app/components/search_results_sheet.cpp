@@ -153,7 +153,7 @@ SearchResultsSheet::SearchResultsSheet(SearchFunction search, RecentSearches* re
 SearchResultsSheet::SearchFunction SearchResultsSheet::overLoaded(std::vector<PlayerModel> players, std::vector<SessionModel> sessions,
                                                                   std::vector<TeamModel> teams) {
     return [players = std::move(players), sessions = std::move(sessions), teams = std::move(teams)](QString query) -> QCoro::Task<SearchResults> {
-        SearchResults r = SearchService().search(query, players, sessions, teams).topResults();
+        SearchResults r = searchAmong(query, players, sessions, teams);
         return [](SearchResults value) -> QCoro::Task<SearchResults> { co_return value; }(std::move(r));
     };
 }

@@ -1,6 +1,7 @@
 #include "app/controllers/dashboard_controller.h"
 
 #include "app/providers/dashboard/coach_dashboard_provider.h"
+#include "app/services/dashboard_service.h"
 #include "app/providers/sessions/session_list_providers.h"
 #include "platform/base/clock.h"
 #include "platform/base/exception_text.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/providers/dashboard/player_risk_provider.h"
-#include "app/services/dashboard_service.h"
+#include "app/models/dashboard_records.h"
 #include "platform/base/date_time.h"
 #include "platform/state/provider.h"
 

@@ -4,6 +4,8 @@
 #include "platform/base/json.h"
 
 #include <QString>
+#include <cstdint>
+#include <map>
 #include <optional>
 
 namespace kv {
@@ -69,5 +71,9 @@ public:
     Json toMap() const;
     QString toJson() const;
 };
+
+// The counts of a window: totalLogs, criticalLogs, highLogs, loginLogs, deleteLogs and
+// unresolvedSecurityEvents (of any age); a count the reply lacks reads 0.
+using AuditStatistics = std::map<QString, int64_t>;
 
 } // namespace kv

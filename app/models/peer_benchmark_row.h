@@ -43,4 +43,16 @@ std::optional<double> parsePeerBenchmarkValue(const QString& text);
 // The value as an edit field starts with: none empty, a whole value with one zero decimal.
 QString peerBenchmarkFieldText(std::optional<double> value);
 
+// What a new admin default holds; an empty group or position goes out as null.
+struct PeerBenchmarkDefault {
+    QString sport;
+    QString category;
+    std::optional<QString> positionGroup;
+    std::optional<QString> position;
+    QString metricKey;
+    std::optional<double> mean;
+    std::optional<double> p50;
+    std::optional<double> p90;
+};
+
 } // namespace kv

@@ -1,6 +1,7 @@
 #include "app/providers/ble_simulation_provider.h"
 
 #include "app/providers/graphql_client_provider.h"
+#include "app/services/ble_simulation_service.h"
 #include "app/services/session_data_service.h"
 #include "platform/base/exception_text.h"
 #include "platform/base/log_categories.h"
@@ -42,6 +43,10 @@ QString BLESimulationState::formattedDuration() const { return bleSimClock(total
 QString BLESimulationState::formattedPosition() const { return bleSimClock(currentPosition); }
 
 BLESimulationNotifier::~BLESimulationNotifier() { _cleanup(); }
+
+std::optional<MetricThresholds> BLESimulationNotifier::thresholds() const {
+    return service_ ? service_->thresholds() : std::nullopt;
+}
 
 BLESimulationState BLESimulationNotifier::build() {
     ref().onDispose([this] { _cleanup(); });

@@ -1,6 +1,9 @@
 #pragma once
 
-#include "app/services/ble_simulation_service.h"
+#include "app/models/gps_data_point.h"
+#include "app/models/live_metrics.h"
+#include "app/models/metric_thresholds.h"
+#include "platform/base/duration.h"
 #include "platform/state/provider.h"
 
 #include <QString>
@@ -9,6 +12,8 @@
 #include <vector>
 
 namespace kv {
+
+class BLESimulationService;
 
 struct BLESimulationStatePatch {
     std::optional<bool> isInitialized = std::nullopt;
@@ -63,7 +68,7 @@ public:
     void toggleLoop();
     std::shared_ptr<const std::vector<GPSDataPoint>> allDataPoints();
     // The thresholds the figures are computed with; none: the defaults.
-    std::optional<MetricThresholds> thresholds() const { return service_ ? service_->thresholds() : std::nullopt; }
+    std::optional<MetricThresholds> thresholds() const;
     BLESimulationService* service() const { return service_.get(); }
 
 private:

@@ -5,7 +5,7 @@
 
 #include "app/config/metric_catalog.h"
 #include "app/config/metric_profile.h"
-#include "app/services/metric_preferences_repository.h"
+#include "app/models/metric_key_set.h"
 #include "platform/state/latest_write_queue.h"
 #include "platform/state/provider.h"
 
@@ -16,6 +16,8 @@
 #include <utility>
 
 namespace kv {
+
+class MetricPreferencesRepository;
 
 // The repository the holders save through; one for the whole run.
 extern const Provider<std::shared_ptr<MetricPreferencesRepository>> metricPreferencesRepositoryProvider;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/services/windows_update/windows_update_manifest.h"
+#include "app/models/windows_update_manifest.h"
 #include "platform/state/provider.h"
 
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/design_system/kv_widget.h"
-#include "app/services/windows_update/windows_update_manifest.h"
+#include "app/models/windows_update_manifest.h"
 #include "platform/state/provider.h"
 
 #include <QPointer>

@@ -38,10 +38,6 @@ struct SecurityEventPage {
     int64_t totalCount = 0;
 };
 
-// The counts of a window: totalLogs, criticalLogs, highLogs, loginLogs, deleteLogs and
-// unresolvedSecurityEvents (of any age); a count the reply lacks reads 0.
-using AuditStatistics = std::map<QString, int64_t>;
-
 // The audit trail and security events of the console, in the platform-administrator role.
 // Every method throws on failure.
 class AuditSecurityService {

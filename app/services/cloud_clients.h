@@ -4,6 +4,7 @@
 // the holders that build them. Until the sign-in subsystem installs the real clients, the
 // holders hand out unconfigured ones, whose every call fails with CloudNotConfiguredException.
 
+#include "app/models/sign_in_result.h"
 #include "platform/base/json.h"
 
 #include <QByteArray>
@@ -27,18 +28,6 @@ public:
 struct SignInOptions {
     QString authFlowType; // "USER_PASSWORD_AUTH"
     Json clientMetadata = Json::object();
-};
-
-// Whether the user is signed in and, when not, the step the pool asks for
-// ("CONFIRM_SIGN_IN_WITH_NEW_PASSWORD", "CONFIRM_SIGN_UP", ...).
-struct SignInResult {
-    bool isSignedIn = false;
-    QString nextStep;
-};
-
-struct SignUpResult {
-    bool isSignUpComplete = false;
-    QString nextStep;
 };
 
 struct CodeDeliveryResult {

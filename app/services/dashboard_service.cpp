@@ -119,16 +119,7 @@ std::vector<T> dashEach(const std::vector<Json>& rows, T (*fromMap)(const Json&)
 
 } // namespace
 
-QString toString(DashboardPeriod p) {
-    static const char* const names[] = {"week", "month", "season"};
-    return QStringLiteral("DashboardPeriod.") + QLatin1String(names[int(p)]);
-}
-QString toString(PlayerMetricType t) {
-    static const char* const names[] = {"distance", "speed", "sprints", "load"};
-    return QStringLiteral("PlayerMetricType.") + QLatin1String(names[int(t)]);
-}
-
-CalendarSession CalendarSession::fromMap(const Json& row) {
+CalendarSession calendarSessionFromMap(const Json& row) {
     CalendarSession s;
     s.id = dashText(row, "id");
     s.name = dashText(row, "name");
@@ -147,7 +138,7 @@ CalendarSession CalendarSession::fromMap(const Json& row) {
     return s;
 }
 
-TodaySession TodaySession::fromMap(const Json& row) {
+TodaySession todaySessionFromMap(const Json& row) {
     TodaySession s;
     s.id = dashText(row, "id");
     s.name = dashText(row, "name");
@@ -162,7 +153,7 @@ TodaySession TodaySession::fromMap(const Json& row) {
     return s;
 }
 
-RecentActivity RecentActivity::fromMap(const Json& row) {
+RecentActivity recentActivityFromMap(const Json& row) {
     RecentActivity a;
     a.id = dashText(row, "id");
     a.name = dashText(row, "name");
@@ -177,7 +168,7 @@ RecentActivity RecentActivity::fromMap(const Json& row) {
     return a;
 }
 
-TeamReadinessDetail TeamReadinessDetail::fromMap(const Json& row) {
+TeamReadinessDetail teamReadinessDetailFromMap(const Json& row) {
     TeamReadinessDetail t;
     t.id = dashText(row, "id");
     t.name = dashText(row, "name");
@@ -230,7 +221,7 @@ QCoro::Task<std::vector<DailyLoadSummary>> DashboardService::getWeeklyLoadSummar
 QCoro::Task<std::vector<TeamReadinessDetail>> DashboardService::getTeamReadinessDetail(QString userId) {
     Json vars = {{"userId", userId.toStdString()}};
     co_return co_await dashList<TeamReadinessDetail>(client_(), "getTeamReadinessDetail", QString::fromLatin1(kDashTeams), std::move(vars),
-                                                     "teams", [](const std::vector<Json>& rows) { return dashEach(rows, &TeamReadinessDetail::fromMap); });
+                                                     "teams", [](const std::vector<Json>& rows) { return dashEach(rows, &teamReadinessDetailFromMap); });
 }
 
 QCoro::Task<std::vector<TodaySession>> DashboardService::getTodaySessions(QString userId) {
@@ -239,19 +230,19 @@ QCoro::Task<std::vector<TodaySession>> DashboardService::getTodaySessions(QStrin
     const DateTime end = DateTime::fromMicrosecondsSinceEpoch(start.microsecondsSinceEpoch() + 86400LL * 1000000LL);
     Json vars = {{"userId", userId.toStdString()}, {"todayStart", dashUtc(start)}, {"todayEnd", dashUtc(end)}};
     co_return co_await dashList<TodaySession>(client_(), "getTodaySessions", QString::fromLatin1(kDashToday), std::move(vars), "sessions",
-                                              [](const std::vector<Json>& rows) { return dashEach(rows, &TodaySession::fromMap); });
+                                              [](const std::vector<Json>& rows) { return dashEach(rows, &todaySessionFromMap); });
 }
 
 QCoro::Task<std::vector<RecentActivity>> DashboardService::getRecentActivity(QString userId) {
     Json vars = {{"userId", userId.toStdString()}};
     co_return co_await dashList<RecentActivity>(client_(), "getRecentActivity", QString::fromLatin1(kDashRecentActivity), std::move(vars),
-                                                "sessions", [](const std::vector<Json>& rows) { return dashEach(rows, &RecentActivity::fromMap); });
+                                                "sessions", [](const std::vector<Json>& rows) { return dashEach(rows, &recentActivityFromMap); });
 }
 
 QCoro::Task<std::vector<CalendarSession>> DashboardService::getRecentSessions(QString userId) {
     Json vars = {{"userId", userId.toStdString()}, {"now", dashUtc(Clock::instance().now())}};
     co_return co_await dashList<CalendarSession>(client_(), "getRecentSessions", QString::fromLatin1(kDashRecentSessions), std::move(vars),
-                                                 "sessions", [](const std::vector<Json>& rows) { return dashEach(rows, &CalendarSession::fromMap); });
+                                                 "sessions", [](const std::vector<Json>& rows) { return dashEach(rows, &calendarSessionFromMap); });
 }
 
 QCoro::Task<std::vector<PlayerRanking>> DashboardService::getTopPlayers(DateTime startDate, DateTime endDate, QString userId) {
@@ -294,7 +285,7 @@ QCoro::Task<std::vector<CalendarSession>> DashboardService::getSessionsByDateRan
                                                                                     QString userId) {
     Json vars = {{"userId", userId.toStdString()}, {"startDate", dashUtc(startDate)}, {"endDate", dashUtc(endDate)}};
     co_return co_await dashList<CalendarSession>(client_(), "getSessionsByDateRange", QString::fromLatin1(kDashRange), std::move(vars),
-                                                 "sessions", [](const std::vector<Json>& rows) { return dashEach(rows, &CalendarSession::fromMap); });
+                                                 "sessions", [](const std::vector<Json>& rows) { return dashEach(rows, &calendarSessionFromMap); });
 }
 
 QCoro::Task<DashboardLoad> loadDashboard(DashboardService& service, QString userId, DateTime weekStart,

@@ -20,16 +20,6 @@ namespace {
 void demoLog(const QString& line) { qCDebug(kvSync).noquote() << line; }
 } // namespace
 
-QString DemoDataSummary::formattedDistance() const {
-    if (totalDistance >= 1000) return toStringAsFixed(totalDistance / 1000.0, 2) + QStringLiteral(" km");
-    return toStringAsFixed(totalDistance, 0) + QStringLiteral(" m");
-}
-
-QString DemoDataSummary::formattedDuration() const {
-    if (durationMinutes < 60) return QStringLiteral("%1m").arg(durationMinutes);
-    return QStringLiteral("%1h %2m").arg(durationMinutes / 60).arg(durationMinutes % 60);
-}
-
 QByteArray DemoDataLoader::readBundledAsset(const QString& assetPath) {
     QFile f(QStringLiteral(":/") + assetPath);
     if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("Unable to load asset: " + assetPath.toStdString());

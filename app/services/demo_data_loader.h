@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/models/demo_data_summary.h"
 #include "app/models/gps_data_point.h"
 #include "platform/base/date_time.h"
 #include "platform/base/duration.h"
@@ -14,17 +15,6 @@
 
 namespace kv {
 
-struct DemoDataSummary {
-    int pointCount = 0;
-    int durationMinutes = 0;
-    double totalDistance = 0.0; // m
-    std::optional<DateTime> firstTime = std::nullopt;
-    std::optional<DateTime> lastTime = std::nullopt;
-
-    QString formattedDistance() const; // "1.53 km", "999 m"
-    QString formattedDuration() const; // "45m", "1h 5m"
-    bool operator==(const DemoDataSummary&) const = default;
-};
 
 // The shipped sample recording as a picked file: copied out of the application's assets into
 // the user's cache folder, parsed once and summarised. Each loader keeps its own copy path and

@@ -83,10 +83,6 @@ QString desktopSyncOutOfRangeText(const std::optional<DateTime>& recorded) {
 
 } // namespace
 
-ExistingDataException::ExistingDataException(QString name)
-    : std::runtime_error((name + QStringLiteral(" already has synced data")).toStdString()),
-      sourceFilename(std::move(name)) {}
-
 DesktopSyncService::DesktopSyncService(DesktopSyncOptions options) : options_(std::move(options)) {}
 
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/models/desktop_sync.h"
 #include "app/models/gps_data_point.h"
 #include "app/models/pod_model.h"
 #include "app/models/pod_volume.h"
@@ -24,13 +25,6 @@ class GraphQLClient;
 class PreferencesStore;
 class RawObjectStore;
 
-// The file was synced before and no resync was asked for.
-class ExistingDataException : public std::runtime_error {
-public:
-    explicit ExistingDataException(QString name);
-    QString sourceFilename; // the pod volume's name, or the picked file's name
-};
-
 // What a sync talks to; empty members take the application's defaults.
 struct DesktopSyncOptions {
     std::shared_ptr<RawObjectStore> rawStore = nullptr;       // raw GPS objects (cloud storage)
@@ -41,15 +35,6 @@ struct DesktopSyncOptions {
     std::function<void(const QString& sessionId, bool context, bool data)> sessionChanged = nullptr;
     std::function<void()> podsChanged = nullptr;
     PodLogDecoder logDecoder = {}; // the binary pod logs' reader (podBinaryLogDecoder)
-};
-
-// A direct import: replace an earlier import of the file, the free-typed pod name used when no
-// pod matched the file, and the serial of the pod the file was downloaded from (a pod link's
-// address): that pod is found among the coach's by serial or name, or registered, as a volume's.
-struct DesktopDirectImportOptions {
-    bool forceResync = false;
-    std::optional<QString> podLabel = std::nullopt;
-    std::optional<QString> podSerial = std::nullopt;
 };
 
 // Brings one player's recording from a pod volume (or a picked or downloaded file) into a session:

@@ -48,20 +48,6 @@ QCoro::Task<void> gpsFileRemoveAll(std::shared_ptr<PreferencesStore> store, std:
 
 } // namespace
 
-PlayerGPSFile PlayerGPSFile::fromJson(const Json& map) {
-    return PlayerGPSFile{row::reqString(map, "playerId"), row::reqString(map, "playerName"), row::reqString(map, "filePath"),
-                         row::reqDateTime(map, "importedAt")};
-}
-
-Json PlayerGPSFile::toJson() const {
-    Json j = Json::object();
-    j["playerId"] = playerId.toStdString();
-    j["playerName"] = playerName.toStdString();
-    j["filePath"] = filePath.toStdString();
-    j["importedAt"] = importedAt.toIso8601String().toStdString();
-    return j;
-}
-
 QCoro::Task<void> GPSFileStorageService::storeFilePath(std::shared_ptr<PreferencesStore> store, QString sessionId, QString filePath) {
     if (!isUuid(sessionId)) throw std::invalid_argument("Invalid session id: " + sessionId.toStdString());
     co_await store->setString(kFilePathPrefix + sessionId, filePath);

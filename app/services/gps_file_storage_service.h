@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/models/player_gps_file.h"
 #include "platform/base/date_time.h"
 #include "platform/base/json_fwd.h"
 
@@ -13,18 +14,6 @@
 namespace kv {
 
 class PreferencesStore;
-
-// One player's entry in a session's GPS file record.
-struct PlayerGPSFile {
-    QString playerId;
-    QString playerName;
-    QString filePath;
-    DateTime importedAt;
-
-    static PlayerGPSFile fromJson(const Json& map); // all four keys required; throws RowFormatException
-    Json toJson() const;
-    bool operator==(const PlayerGPSFile&) const = default;
-};
 
 // Which local GPS file was imported for which session, kept in the local preferences store.
 // Session ids become parts of keys, so only ids in UUID form are accepted: storing under another

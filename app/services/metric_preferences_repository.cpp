@@ -94,14 +94,6 @@ const char* const kVisibilityUpsert =
 
 } // namespace
 
-MetricKeySet::MetricKeySet(const QStringList& keys) {
-    for (const QString& k : keys) add(k);
-}
-
-void MetricKeySet::add(const QString& key) {
-    if (!keys_.contains(key)) keys_.push_back(key);
-}
-
 std::optional<MetricKeySet> parseVisibleKeys(const Json& value) {
     if (value.is_array()) return prefSetOfList(value);
     if (value.is_string() && !value.get<std::string>().empty()) {

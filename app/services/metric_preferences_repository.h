@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/models/metric_key_set.h"
 #include "platform/base/json_fwd.h"
 #include "app/services/client_source.h"
 
@@ -11,23 +12,6 @@
 #include <vector>
 
 namespace kv {
-
-// An ordered set of metric column keys: insertion order, no duplicates.
-class MetricKeySet {
-public:
-    MetricKeySet() = default;
-    explicit MetricKeySet(const QStringList& keys);
-    bool contains(const QString& key) const { return keys_.contains(key); }
-    void add(const QString& key);
-    void remove(const QString& key) { keys_.removeAll(key); }
-    const QStringList& keys() const { return keys_; }
-    bool empty() const { return keys_.isEmpty(); }
-    int size() const { return int(keys_.size()); }
-    bool operator==(const MetricKeySet&) const = default;
-
-private:
-    QStringList keys_;
-};
 
 // A stored visible_keys value (a list, or the JSON text of one) as a key set; nothing otherwise.
 std::optional<MetricKeySet> parseVisibleKeys(const Json& value);

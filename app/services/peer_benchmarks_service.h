@@ -10,18 +10,6 @@
 
 namespace kv {
 
-// What a new admin default holds; an empty group or position goes out as null.
-struct PeerBenchmarkDefault {
-    QString sport;
-    QString category;
-    std::optional<QString> positionGroup;
-    std::optional<QString> position;
-    QString metricKey;
-    std::optional<double> mean;
-    std::optional<double> p50;
-    std::optional<double> p90;
-};
-
 // The operations of the peer benchmarks page on `position_age_benchmarks`, in the
 // platform-administrator role. Holds no state; each call throws the reply's error.
 class PeerBenchmarksService {

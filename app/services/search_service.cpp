@@ -70,13 +70,6 @@ void searchSort(std::vector<T>& items, const QString& q, Name name, Tie tie) {
 
 } // namespace
 
-SearchResults SearchResults::topResults() const {
-    SearchResults r = *this;
-    if (r.players.size() > 50) r.players.resize(50);
-    if (r.sessions.size() > 50) r.sessions.resize(50);
-    if (r.teams.size() > 50) r.teams.resize(50);
-    return r;
-}
 
 int SearchService::levenshteinDistance(const QString& a, const QString& b) {
     if (a == b) return 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/models/player_model.h"
+#include "app/models/search_results.h"
 #include "app/models/session_model.h"
 #include "app/models/team_model.h"
 
@@ -8,18 +9,6 @@
 #include <vector>
 
 namespace kv {
-
-// What the global search found, best matches first.
-struct SearchResults {
-    std::vector<PlayerModel> players;
-    std::vector<SessionModel> sessions;
-    std::vector<TeamModel> teams;
-    QString query;
-
-    // The first 50 of each list.
-    SearchResults topResults() const;
-    bool isEmpty() const { return players.empty() && sessions.empty() && teams.empty(); }
-};
 
 // The in-memory search over the players, sessions and teams already loaded. Query text is
 // compared as plain text: characters such as "%", "_" or "*" carry no pattern meaning.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/config/metric_profile.h"
+#include "app/models/process_segments_options.h"
 #include "app/models/gps_data_point.h"
 #include "app/models/gps_point_order.h"
 #include "app/models/metric_thresholds.h"
@@ -35,11 +36,6 @@ struct SegmentReanchorResult {
     bool operator==(const SegmentReanchorResult&) const = default;
 };
 
-struct ProcessSegmentsOptions {
-    std::optional<QString> existingSessionDataId = std::nullopt;
-    std::optional<double> playerWeight = std::nullopt;
-    bool skipFullRecalc = false;
-};
 
 // A write of segments or of the rows they give that did not happen; what was stored before stays.
 class SegmentWriteException : public std::runtime_error {

@@ -5,6 +5,7 @@
 #include "app/models/gps_data_point.h"
 #include "app/models/metric_thresholds.h"
 #include "app/models/session_data_model.h"
+#include "app/models/session_data_results.h"
 #include "app/models/session_segment_model.h"
 #include "app/config/metric_profile.h"
 #include "app/models/load_management/personal_best_guard.h"
@@ -21,53 +22,6 @@
 
 namespace kv {
 
-struct PBRecalculationResult {
-    int sessionsUpdated = 0;
-    int playersUpdated = 0;
-    QString message;
-    std::optional<double> bestSpeedMs = std::nullopt; // the new best, for screens that write it in their own unit
-    bool operator==(const PBRecalculationResult&) const = default;
-};
-
-// The outcome of a repair of stored rows, with the message the screens show.
-struct AllMetricsRecalculationResult {
-    bool success = false;
-    QString message;
-    static AllMetricsRecalculationResult succeeded(QString m) { return {true, std::move(m)}; }
-    static AllMetricsRecalculationResult error(QString m) { return {false, std::move(m)}; }
-    bool operator==(const AllMetricsRecalculationResult&) const = default;
-};
-
-struct GpsRecacheResult {
-    bool success = false;
-    QString message;
-    static GpsRecacheResult succeeded(QString m) { return {true, std::move(m)}; }
-    static GpsRecacheResult error(QString m) { return {false, std::move(m)}; }
-    bool operator==(const GpsRecacheResult&) const = default;
-};
-
-// Rows written, rows whose recalculation failed, rows without a recording to work from.
-struct RecalculationResult {
-    int updated = 0;
-    int failed = 0;
-    int skipped = 0;
-    QString message;
-    bool operator==(const RecalculationResult&) const = default;
-};
-
-// What a pod sync finds of an earlier sync of the same file.
-struct ExistingPodSessionDataInfo {
-    int count = 0;
-    std::optional<QString> playerId;
-    static ExistingPodSessionDataInfo empty() { return {}; }
-    bool operator==(const ExistingPodSessionDataInfo&) const = default;
-};
-
-struct ResyncResult {
-    int sessionDataDeleted = 0;
-    int gpsCachePointsDeleted = 0;
-    bool operator==(const ResyncResult&) const = default;
-};
 
 // The rows a re-import replaces: the whole session, one vendor file (rows without a pod), one
 // player's direct import of a file (rows without a pod), or a pod's rows (of one player, or all).

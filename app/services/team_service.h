@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/models/coach_player_list_item.h"
+#include "app/models/player_updates.h"
 #include "app/models/player_model.h"
 #include "app/models/sport_option_model.h"
 #include "app/models/team_model.h"
@@ -43,36 +44,6 @@ struct ManagedPlayerInput {
     std::optional<QString> jerseyNumber = std::nullopt;
     std::optional<QString> role = std::nullopt;
     std::vector<PlayerSportModel> sports;
-};
-
-// One column of a partial update: absent keeps the stored value, an empty inner value clears it
-// (sent as null), a value replaces it.
-template <typename T>
-using ColumnUpdate = std::optional<std::optional<T>>;
-template <typename T>
-ColumnUpdate<T> clearedColumn() {
-    return std::optional<T>();
-}
-
-// Named arguments of TeamService::updateManagedPlayer.
-struct ManagedPlayerUpdate {
-    ColumnUpdate<QString> firstName = std::nullopt;
-    ColumnUpdate<QString> lastName = std::nullopt;
-    ColumnUpdate<QString> ageGroup = std::nullopt;
-    ColumnUpdate<QString> contactNumber = std::nullopt;
-    ColumnUpdate<QString> school = std::nullopt;
-    ColumnUpdate<QString> club = std::nullopt;
-    ColumnUpdate<QString> idNumber = std::nullopt;
-    ColumnUpdate<double> heightCm = std::nullopt;
-    ColumnUpdate<double> weightKg = std::nullopt;
-};
-
-// Named arguments of TeamService::updateTeamPlayer; the role is always sent.
-struct TeamPlayerUpdate {
-    QString teamPlayerId;
-    ColumnUpdate<QString> jerseyNumber = std::nullopt;
-    std::optional<QString> role = std::nullopt;
-    ColumnUpdate<QString> notes = std::nullopt;
 };
 
 // Teams, memberships, players and player sports of the signed-in coach.

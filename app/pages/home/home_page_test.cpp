@@ -14,6 +14,7 @@
 #include "app/components/kv_button.h"
 #include "app/components/kv_status_view.h"
 #include "app/controllers/dashboard_controller.h"
+#include "app/services/dashboard_service.h"
 #include "app/design_system/overlay_host.h"
 #include "app/models/record_test_support.h"
 #include "app/pages/shells/app_shell.h"
@@ -48,7 +49,7 @@ CalendarSession homeSession(Json row) {
     if (!row.contains("id")) row["id"] = "s1";
     if (!row.contains("name")) row["name"] = "Session";
     if (!row.contains("date")) row["date"] = "2026-03-02T18:30:00Z";
-    return CalendarSession::fromMap(row);
+    return calendarSessionFromMap(row);
 }
 
 TEST(HomeTexts, GreetingDateAndBell) {

@@ -1,7 +1,6 @@
 #include "app/pages/maps/map_track_data.h"
 
 #include "app/models/session_segment_model.h"
-#include "app/services/gps_data_processing/metrics_calculator.h"
 #include "platform/base/json.h"
 
 #include <algorithm>
@@ -97,20 +96,6 @@ QString speedCategoryOf(double v, const TrackSpeedLimits& limits) { return QLati
 std::optional<QString> eventKindOf(double d) {
     if (d > 2.75) return QStringLiteral("deceleration");
     return std::nullopt;
-}
-
-std::vector<int64_t> impactTimesUs(const std::vector<GPSDataPoint>& points) {
-    std::vector<int64_t> out;
-    const GPSPoints all(points.data(), points.size());
-    if (const auto impacts = MetricsCalculator::detectImpacts(all)) {
-        for (const ImpactEvent& e : *impacts) out.push_back(e.timestamp.microsecondsSinceEpoch());
-        return out;
-    }
-    // What countImpacts counts: braking runs whose peak is above the impact deceleration.
-    const double threshold = MetricThresholds::defaults().impactDecelMs2;
-    for (const AccelerationEvent& e : MetricsCalculator::detectAccelerationEvents(all, threshold))
-        if (!e.isAcceleration && e.peakValue > threshold) out.push_back(e.startTime.microsecondsSinceEpoch());
-    return out;
 }
 
 std::vector<const GPSDataPoint*> validPoints(const std::vector<GPSDataPoint>& points) {

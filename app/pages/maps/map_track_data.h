@@ -3,6 +3,7 @@
 #include "app/pages/maps/map_points.h"
 #include "app/models/gps_data_point.h"
 #include "app/models/metric_thresholds.h"
+#include "app/providers/session_data/recording_events.h"
 #include "platform/base/json_fwd.h"
 
 #include <QString>
@@ -53,9 +54,6 @@ struct TrackSpeedLimits {
 QString speedCategoryOf(double velocityMs, const TrackSpeedLimits& limits = {});
 // "deceleration" above 2.75 m/s², else none (impacts are the session row's, see impactTimesUs).
 std::optional<QString> eventKindOf(double decelerationMs2);
-// The times of the impacts the session row counts: the detected impacts when the samples carry
-// the three axes, else the starts of the braking runs above the impact deceleration.
-std::vector<int64_t> impactTimesUs(const std::vector<GPSDataPoint>& points);
 
 // The points that have both coordinates, in order.
 std::vector<const GPSDataPoint*> validPoints(const std::vector<GPSDataPoint>& points);

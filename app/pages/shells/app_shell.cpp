@@ -10,6 +10,7 @@
 #include "app/design_system/kv_text.h"
 #include "app/providers/account/account_access_provider.h"
 #include "app/providers/auth_providers.h"
+#include "app/providers/coach_data_reload.h"
 #include "app/providers/display_preferences.h"
 #include "app/providers/feature_flags.h"
 #include "app/providers/metric_selection.h"
@@ -208,20 +209,9 @@ void AppShell::registerDataRefreshes() {
     static bool registered = false;
     if (registered) return;
     registered = true;
-    addReconnectRefresh([](ProviderContainer& c) {
-        c.invalidate(sessionProvider);
-        c.invalidate(teamsProvider);
-        c.invalidate(coachPlayersProvider);
-        c.invalidate(notificationsProvider);
-        c.invalidate(visibleMetricsProvider);
-        c.invalidateFamily(sessionMetricSelectionProvider);
-    });
+    addReconnectRefresh(&reloadCoachData);
     // Joining an account changes which teams, sessions and players the coach reaches.
-    addAccessDependent([](ProviderContainer& c) {
-        c.invalidate(teamsProvider);
-        c.invalidate(sessionProvider);
-        c.invalidate(coachPlayersProvider);
-    });
+    addAccessDependent(&reloadCoachReach);
 }
 
 bool AppShell::usesDesktopLayout() const { return ResponsiveHelper::getScreenType(this) == ScreenType::desktop; }

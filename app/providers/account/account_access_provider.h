@@ -6,7 +6,6 @@
 
 #include "app/models/account.h"
 #include "app/models/team_model.h"
-#include "app/services/account_access_service.h"
 #include "platform/base/json_fwd.h"
 #include "platform/state/provider.h"
 
@@ -21,6 +20,8 @@
 #include <vector>
 
 namespace kv {
+
+enum class AccountMutation;
 
 // The signed-in user's account, or none (network-only).
 extern const FutureProvider<std::optional<Account>> myAccountProvider;

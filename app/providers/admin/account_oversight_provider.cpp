@@ -1,4 +1,6 @@
 #include "app/providers/admin/account_oversight_provider.h"
+#include "app/services/admin_service.h"
+#include "app/services/account_oversight_service.h"
 #include "app/providers/graphql_client_provider.h"
 
 #include "app/providers/admin/audit_recorder.h"
@@ -11,6 +13,8 @@
 #include "platform/base/timer_source.h"
 
 namespace kv {
+
+static_assert(AccountOversightState::pageSize == AccountOversightService::kPageSize);
 
 namespace {
 

@@ -2,7 +2,6 @@
 
 #include "app/models/account_access.h"
 #include "app/providers/admin/console_paged_holder.h"
-#include "app/services/account_oversight_service.h"
 #include "platform/state/provider.h"
 
 #include <QCoroTask>
@@ -14,9 +13,11 @@
 
 namespace kv {
 
+class AccountOversightService;
+
 // One page of the console's accounts with the search in force.
 struct AccountOversightState : ConsolePageFields {
-    static constexpr int pageSize = AccountOversightService::kPageSize;
+    static constexpr int pageSize = 50; // the service's page
 
     std::vector<AdminAccount> accounts;
     using Patch = ConsolePagePatch<AdminAccount>;

@@ -1,4 +1,6 @@
 // The accounts holder, the account and pod fleet services against the local backend.
+#include "app/services/pod_oversight_service.h"
+#include "app/services/account_oversight_service.h"
 #include "app/providers/admin/account_oversight_provider.h"
 #include "app/services/client_source.h"
 #include "app/providers/admin/pod_fleet_provider.h"

@@ -1,4 +1,5 @@
 #include "app/providers/admin/audit_security_provider.h"
+#include "app/services/audit_security_service.h"
 
 #include "app/providers/admin/audit_recorder.h"
 #include "app/services/service_support.h"
@@ -8,6 +9,8 @@
 #include "platform/base/task_guard.h"
 
 namespace kv {
+
+static_assert(AuditSecurityState::kPageSize == AuditSecurityService::kLogPageSize);
 
 namespace {
 

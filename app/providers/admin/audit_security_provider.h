@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/models/admin_audit.h"
-#include "app/services/audit_security_service.h"
 #include "platform/base/date_time.h"
 #include "platform/state/provider.h"
 
@@ -13,10 +12,12 @@
 
 namespace kv {
 
+class AuditSecurityService;
+
 // The audit page's state: a page of the trail over a fixed 30-day window, the security events
 // and the window's counts. Replaced whole on every change.
 struct AuditSecurityState {
-    static constexpr int kPageSize = AuditSecurityService::kLogPageSize;
+    static constexpr int kPageSize = 20; // the service's page
 
     std::vector<AuditLog> auditLogs;
     std::vector<SecurityEvent> securityEvents;

@@ -1,4 +1,5 @@
 #include "app/providers/admin/create_admin_provider.h"
+#include "app/services/admin_service.h"
 
 #include "app/providers/admin/user_management_provider.h"
 #include "app/services/service_support.h"

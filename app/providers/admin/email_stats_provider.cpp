@@ -1,4 +1,5 @@
 #include "app/providers/admin/email_stats_provider.h"
+#include "app/services/email_stats_service.h"
 #include "app/providers/graphql_client_provider.h"
 
 namespace kv {

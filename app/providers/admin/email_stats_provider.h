@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/models/email_stats.h"
-#include "app/services/email_stats_service.h"
 #include "platform/state/provider.h"
 
 #include <functional>
@@ -9,6 +8,8 @@
 #include <vector>
 
 namespace kv {
+
+class EmailStatsService;
 
 // The window of the e-mail page in days (7, 30 or 90); 30 each time the page's holders start.
 class EmailStatsWindow : public Notifier<int> {

@@ -1,4 +1,5 @@
 // The e-mail figures, their service and holders against the local backend.
+#include "app/services/email_stats_service.h"
 #include "app/providers/admin/email_stats_provider.h"
 #include "app/services/client_source.h"
 #include "app/providers/admin/admin_holder_test_support.h"

@@ -1,4 +1,6 @@
 // The oversight holders and their services against the local backend.
+#include "app/services/session_oversight_service.h"
+#include "app/services/team_oversight_service.h"
 #include "app/providers/admin/session_oversight_provider.h"
 #include "app/services/client_source.h"
 #include "app/providers/admin/team_oversight_provider.h"

@@ -1,4 +1,5 @@
 #include "app/providers/admin/peer_benchmarks_provider.h"
+#include "app/services/peer_benchmarks_service.h"
 #include "app/config/metrics_glossary_service.h"
 #include "app/providers/graphql_client_provider.h"
 

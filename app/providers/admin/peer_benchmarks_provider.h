@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/models/peer_benchmark_row.h"
-#include "app/services/peer_benchmarks_service.h"
 #include "platform/state/provider.h"
 
 #include <QCoroTask>
@@ -14,6 +13,8 @@
 #include <vector>
 
 namespace kv {
+
+class PeerBenchmarksService;
 
 // The rows of one sport and playing category and the page's filters over them.
 struct PeerBenchmarksState {

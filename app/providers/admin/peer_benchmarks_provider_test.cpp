@@ -1,4 +1,5 @@
 // The peer benchmarks holder and its operations against the local backend.
+#include "app/services/peer_benchmarks_service.h"
 #include "app/providers/admin/peer_benchmarks_provider.h"
 #include "app/services/client_source.h"
 #include "app/providers/sign_out.h"

@@ -1,4 +1,5 @@
 #include "app/providers/admin/platform_stats_provider.h"
+#include "app/services/admin_analytics_service.h"
 #include "app/providers/graphql_client_provider.h"
 
 namespace kv {

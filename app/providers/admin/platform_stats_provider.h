@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/services/admin_analytics_service.h"
+#include "app/models/admin_dashboard.h"
 #include "platform/state/provider.h"
 
 #include <functional>
@@ -9,6 +9,8 @@
 #include <vector>
 
 namespace kv {
+
+class AdminAnalyticsService;
 
 // The holders of the administration dashboard; each lives while the page watches it.
 extern const Provider<std::shared_ptr<AdminAnalyticsService>> adminAnalyticsServiceProvider;

@@ -1,4 +1,6 @@
 #include "app/providers/admin/pod_fleet_provider.h"
+#include "app/services/account_oversight_service.h"
+#include "app/services/pod_oversight_service.h"
 #include "app/providers/graphql_client_provider.h"
 
 #include "app/providers/admin/account_oversight_provider.h"

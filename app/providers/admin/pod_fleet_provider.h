@@ -2,7 +2,6 @@
 
 #include "app/models/account_access.h"
 #include "app/models/fleet_pod.h"
-#include "app/services/pod_oversight_service.h"
 #include "platform/base/clock.h"
 #include "platform/state/provider.h"
 
@@ -15,6 +14,8 @@
 #include <vector>
 
 namespace kv {
+
+class PodOversightService;
 
 // The pods of one account (or of the stock) as the fleet page groups them.
 struct PodGroup {

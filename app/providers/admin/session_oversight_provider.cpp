@@ -1,4 +1,5 @@
 #include "app/providers/admin/session_oversight_provider.h"
+#include "app/services/session_oversight_service.h"
 #include "app/providers/graphql_client_provider.h"
 
 #include "app/services/service_support.h"
@@ -8,6 +9,8 @@
 #include "platform/base/task_guard.h"
 
 namespace kv {
+
+static_assert(SessionOversightState::pageSize == SessionOversightService::kPageSize);
 
 SessionOversightState SessionOversightState::copyWith(Patch p) const { return consolePageCopy(*this, std::move(p), &SessionOversightState::sessions); }
 

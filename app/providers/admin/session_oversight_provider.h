@@ -2,7 +2,6 @@
 
 #include "app/models/session_model.h"
 #include "app/providers/admin/console_paged_holder.h"
-#include "app/services/session_oversight_service.h"
 #include "platform/base/date_time.h"
 #include "platform/state/provider.h"
 
@@ -15,9 +14,11 @@
 
 namespace kv {
 
+class SessionOversightService;
+
 // One page of the oversight's sessions tab.
 struct SessionOversightState : ConsolePageFields {
-    static constexpr int pageSize = SessionOversightService::kPageSize;
+    static constexpr int pageSize = 20; // the service's page
 
     std::vector<SessionModel> sessions;
     // The creation window, the last 30 days: fixed when the holder is built and moved on by a refresh.

@@ -1,4 +1,5 @@
 #include "app/providers/admin/team_oversight_provider.h"
+#include "app/services/team_oversight_service.h"
 #include "app/providers/graphql_client_provider.h"
 
 #include "app/services/service_support.h"
@@ -7,6 +8,8 @@
 #include "platform/base/task_guard.h"
 
 namespace kv {
+
+static_assert(TeamOversightState::pageSize == TeamOversightService::kPageSize);
 
 TeamOversightState TeamOversightState::copyWith(Patch p) const { return consolePageCopy(*this, std::move(p), &TeamOversightState::teams); }
 

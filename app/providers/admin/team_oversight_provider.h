@@ -2,7 +2,6 @@
 
 #include "app/models/team_model.h"
 #include "app/providers/admin/console_paged_holder.h"
-#include "app/services/team_oversight_service.h"
 #include "platform/state/provider.h"
 
 #include <QCoroTask>
@@ -14,9 +13,11 @@
 
 namespace kv {
 
+class TeamOversightService;
+
 // One page of the oversight's teams tab.
 struct TeamOversightState : ConsolePageFields {
-    static constexpr int pageSize = TeamOversightService::kPageSize;
+    static constexpr int pageSize = 20; // the service's page
 
     std::vector<TeamModel> teams;
     using Patch = ConsolePagePatch<TeamModel>;

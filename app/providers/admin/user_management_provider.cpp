@@ -1,4 +1,5 @@
 #include "app/providers/admin/user_management_provider.h"
+#include "app/services/admin_service.h"
 #include "app/providers/graphql_client_provider.h"
 
 #include "app/providers/admin/audit_recorder.h"
@@ -12,6 +13,8 @@
 #include "platform/base/timer_source.h"
 
 namespace kv {
+
+static_assert(UserManagementState::pageSize == AdminService::kPageSize);
 
 namespace {
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/models/admin_users.h"
-#include "app/services/admin_service.h"
 #include "platform/state/provider.h"
 
 #include <QCoroTask>
@@ -14,9 +13,11 @@
 
 namespace kv {
 
+class AdminService;
+
 // One page of the console's user list with its filters and the selection.
 struct UserManagementState {
-    static constexpr int pageSize = AdminService::kPageSize;
+    static constexpr int pageSize = 20; // the service's page
 
     std::vector<AdminUserRow> users;
     int64_t totalCount = 0;

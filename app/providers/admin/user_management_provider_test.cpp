@@ -1,4 +1,5 @@
 // The users holder and the user administration service against the local backend.
+#include "app/services/admin_service.h"
 #include "app/providers/admin/create_admin_provider.h"
 #include "app/services/client_source.h"
 #include "app/providers/admin/user_management_provider.h"

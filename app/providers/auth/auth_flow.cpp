@@ -5,6 +5,7 @@
 
 #include "app/flavors.h"
 #include "app/graphql/client.h"
+#include "app/graphql/operation_exception.h"
 #include "app/providers/background_sync_provider.h"
 #include "app/providers/cloud_client_providers.h"
 #include "app/providers/auth/user_providers.h"
@@ -431,6 +432,17 @@ QCoro::Task<void> AuthFlow::removeAccount(ProviderContainer& container) {
     dropUserLoads();
     container.invalidate(userStateProvider);
     setState(container, AuthState::loggedOut);
+}
+
+std::optional<QString> removeAccountRefusalReason(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const OperationException& e) {
+        for (const GraphQLError& g : e.graphqlErrors)
+            if (g.message.contains(QLatin1String("team members"))) return g.message;
+    } catch (...) {
+    }
+    return std::nullopt;
 }
 
 } // namespace kv

@@ -5,7 +5,7 @@
 // holders of the sign-in side live here too.
 
 #include "app/providers/auth_providers.h"
-#include "app/services/cloud_clients.h"
+#include "app/models/sign_in_result.h"
 #include "platform/state/provider.h"
 
 #include <QCoroTask>
@@ -73,6 +73,9 @@ QString sessionEndText(SessionEnd why);
 // network failures); none for other failures.
 std::optional<QString> cloudAuthErrorText(std::exception_ptr error);
 QString signInErrorText(std::exception_ptr error);
+
+// The message of the first GraphQL error of a failed account removal that mentions "team members".
+std::optional<QString> removeAccountRefusalReason(std::exception_ptr error);
 inline constexpr const char* kSignInCredentialsText = "Incorrect email or password.";
 inline constexpr const char* kSignInDisabledText = "Your account is disabled. Contact your administrator.";
 inline constexpr const char* kSignInLockedText = "Too many failed sign-in attempts. Try again later or reset your password.";

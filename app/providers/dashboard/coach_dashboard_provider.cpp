@@ -1,4 +1,5 @@
 #include "app/providers/dashboard/coach_dashboard_provider.h"
+#include "app/services/dashboard_service.h"
 #include "app/providers/graphql_client_provider.h"
 
 #include "app/providers/account/account_access_provider.h"

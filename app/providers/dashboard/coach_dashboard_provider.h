@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/services/dashboard_service.h" // and so the dashboard's records, for the home page
+#include "app/models/dashboard_records.h"
 #include "platform/state/provider.h"
 
 #include <QString>
@@ -9,6 +9,8 @@
 #include <vector>
 
 namespace kv {
+
+class DashboardService;
 
 // The signed-in user's id (watched); throws "User not authenticated" without a user or id.
 QString _requireUserId(const Ref& ref);

@@ -1,4 +1,5 @@
 #include "app/providers/gps_import/gps_import_provider.h"
+#include "app/services/demo_data_loader.h"
 #include "app/providers/gps_import/gps_import_internal.h"
 #include "app/providers/graphql_client_provider.h"
 

@@ -3,7 +3,7 @@
 #include "app/models/gps_import.h"
 #include "app/models/import_cell.h"
 #include "app/models/player_model.h"
-#include "app/services/demo_data_loader.h" // DemoDataSummary
+#include "app/models/demo_data_summary.h"
 #include "platform/state/provider.h"
 
 #include <QCoroTask>

@@ -1,4 +1,5 @@
 #include "app/providers/gps_import/playback_history_provider.h"
+#include "app/services/gps_file_storage_service.h"
 
 #include "app/providers/auth_providers.h"
 #include "app/providers/graphql_client_provider.h"

@@ -3,7 +3,7 @@
 // file path, read from the local GPS file bookkeeping, with the session's name and players read
 // from the backend. Nothing here deletes a file.
 
-#include "app/services/gps_file_storage_service.h"
+#include "app/models/player_gps_file.h"
 #include "platform/state/provider.h"
 
 #include <QString>

@@ -1,3 +1,4 @@
+#include "app/services/desktop_sync_service.h"
 #include "app/providers/auth_providers.h"
 #include "platform/testing/test_output.h"
 #include "app/providers/pods/pods_provider.h"

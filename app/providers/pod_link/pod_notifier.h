@@ -4,7 +4,7 @@
 #include "platform/base/duration.h"
 #include "platform/state/provider.h"
 #include "app/providers/pod_link/pod_state_model.h"
-#include "app/services/pod_formats/sensor_log_model.h"
+#include "app/models/sensor_log_model.h"
 #include "app/providers/pod_link/pod_connector_platform_interface.h"
 #include "app/providers/pod_link/ble_command_queue.h"
 #include "app/providers/pod_link/pod_file_store.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/providers/pod_link/live_data_model.h"
-#include "app/services/pod_formats/sensor_log_model.h"
+#include "app/models/sensor_log_model.h"
 
 #include <QByteArray>
 #include <QString>

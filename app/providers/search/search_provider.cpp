@@ -4,6 +4,7 @@
 #include "app/providers/preferences_provider.h"
 #include "app/providers/sessions/session_list_providers.h"
 #include "app/providers/teams/teams_provider.h"
+#include "app/services/search_service.h"
 #include "platform/base/json.h"
 #include "platform/base/task_guard.h"
 #include "platform/base/timer_source.h"
@@ -34,7 +35,7 @@ QCoro::Task<SearchResults> searchLoaded(Ref ref, QString query) {
         players.reserve(roster->size());
         for (const CoachPlayerListItem& item : *roster) players.push_back(item.player);
     }
-    co_return SearchService().search(query, players, sessions, teams).topResults();
+    co_return searchAmong(query, players, sessions, teams);
 }
 
 QStringList listFromText(const QString& text) {
@@ -53,6 +54,11 @@ QString listToText(const QStringList& list) {
 }
 
 } // namespace
+
+SearchResults searchAmong(const QString& query, const std::vector<PlayerModel>& players,
+                          const std::vector<SessionModel>& sessions, const std::vector<TeamModel>& teams) {
+    return SearchService().search(query, players, sessions, teams).topResults();
+}
 
 const FutureProviderFamily<SearchResults, QString> globalSearchProvider(&searchLoaded);
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/services/search_service.h"
+#include "app/models/search_results.h"
 #include "platform/state/provider.h"
 
 #include <QCoroTask>
@@ -15,6 +15,10 @@ namespace kv {
 // The loaded sessions, teams and players that match the text, after a 300 ms pause; at most 50
 // of each kind. A holder that is loading or has failed counts as empty.
 extern const FutureProviderFamily<SearchResults, QString> globalSearchProvider;
+
+// The best matches of the text among the given lists, at most 50 of each kind.
+SearchResults searchAmong(const QString& query, const std::vector<PlayerModel>& players,
+                          const std::vector<SessionModel>& sessions, const std::vector<TeamModel>& teams);
 
 // The recent search texts, newest first, at most 10, kept under "recent_searches".
 class RecentSearchesNotifier : public Notifier<QStringList> {

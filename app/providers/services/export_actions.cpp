@@ -1,4 +1,5 @@
 #include "app/providers/services/export_actions.h"
+#include "app/services/ble_simulation_service.h"
 #include "app/services/client_source.h"
 #include "app/providers/graphql_client_provider.h"
 

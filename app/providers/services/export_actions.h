@@ -8,7 +8,7 @@
 #include "app/models/export_column_config.h"
 #include "app/models/gps_data_point.h"
 #include "app/models/session_model.h"
-#include "app/services/ble_simulation_service.h" // LiveMetrics
+#include "app/models/live_metrics.h"
 #include "platform/state/provider.h"
 
 #include <QCoroTask>

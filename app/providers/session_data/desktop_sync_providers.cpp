@@ -1,6 +1,7 @@
 #include "app/providers/session_data/desktop_sync_providers.h"
 
 #include "app/providers/graphql_client_provider.h"
+#include "app/services/desktop_sync_service.h"
 
 #include "app/providers/pods/pods_provider.h"
 #include "app/providers/session_data/session_data_providers.h"
@@ -31,6 +32,24 @@ DesktopSyncService desktopSyncService(ProviderContainer* container, DesktopSyncO
     }
     if (!options.client && container) options.client = container->read(graphQLClientProvider);
     return DesktopSyncService(std::move(options));
+}
+
+const Provider<std::shared_ptr<const DesktopSyncOptions>> desktopSyncOptionsProvider(
+    [](Ref&) -> std::shared_ptr<const DesktopSyncOptions> { return std::make_shared<const DesktopSyncOptions>(); });
+
+QCoro::Task<void> runDesktopSync(ProviderContainer* container, DesktopSyncSource source, bool forced,
+                                 std::function<void(const SyncProgress&)> progress, QString playerId,
+                                 SessionModel session, QString sessionId) {
+    const std::shared_ptr<const DesktopSyncOptions> options = container->read(desktopSyncOptionsProvider);
+    DesktopSyncService service = desktopSyncService(container, *options);
+    if (source.usbDevice) {
+        co_await service.syncUsb(*source.usbDevice, forced, progress, playerId, source.usbFile, session, sessionId);
+    } else if (source.filePath) {
+        DesktopDirectImportOptions direct = source.direct;
+        direct.forceResync = forced;
+        co_await service.syncDirectImport(source.deviceName, *source.filePath, progress, playerId, source.podId, session,
+                                          sessionId, direct);
+    }
 }
 
 } // namespace kv

@@ -102,10 +102,19 @@ GpsHeatmapPoint GpsHeatmapPoint::fromMap(const Json& row) {
     return p;
 }
 
+namespace {
+// The row's points as the charts read them, read again after a rebuild was asked for.
+void readRowPointsAgain(ProviderContainer& container, const QString& rowId) {
+    container.invalidate(gpsTrackPointsProvider(rowId));
+    container.invalidate(gpsHeatmapPointsProvider(rowId));
+}
+} // namespace
+
 QCoro::Task<bool> GpsCacheRefresh::refresh(QString playerId, std::optional<QString> podId, QString rawDataUrl,
                                            std::optional<QString> sessionId) {
     if (state().isRefreshing) {
         svc::log(QStringLiteral("GpsCacheRefresh: Already refreshing, ignoring request"));
+        readRowPointsAgain(ref().container(), arg());
         co_return false;
     }
     // The rebuild finishes even when the view that asked for it goes.
@@ -141,13 +150,14 @@ QCoro::Task<bool> GpsCacheRefresh::refresh(QString playerId, std::optional<QStri
     if (failure || !cached) {
         s.errorMessage = failure.value_or(QStringLiteral("Failed to refresh GPS cache - no data available"));
         setState(std::move(s));
+        readRowPointsAgain(*container, rowId);
         co_return false;
     }
     s.progress = 1.0;
     s.errorMessage.reset();
     s.lastRefreshResult = *cached;
     setState(std::move(s));
-    container->invalidate(gpsHeatmapPointsProvider(rowId));
+    readRowPointsAgain(*container, rowId);
     svc::log(QStringLiteral("GpsCacheRefresh: Successfully cached ") + QString::number(*cached) + QStringLiteral(" points"));
     co_return true;
 }

@@ -46,7 +46,8 @@ struct GpsCacheRefreshState {
 class GpsCacheRefresh : public Notifier<GpsCacheRefreshState>, public FamilyMember<QString> {
 public:
     GpsCacheRefreshState build() override { return {}; }
-    // True when the cache was rebuilt; never throws.
+    // True when the cache was rebuilt; never throws. Whatever the outcome, the row's track and
+    // heatmap points are read again.
     QCoro::Task<bool> refresh(QString playerId, std::optional<QString> podId, QString rawDataUrl,
                               std::optional<QString> sessionId);
 };

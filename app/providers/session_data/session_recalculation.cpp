@@ -1,4 +1,5 @@
 #include "app/providers/session_data/session_recalculation.h"
+#include "app/services/session_data_service.h"
 #include "app/providers/graphql_client_provider.h"
 
 #include "app/models/player_model.h"

@@ -6,7 +6,7 @@
 #include "app/models/metric_thresholds.h"
 #include "app/models/session_data_model.h"
 #include "app/models/session_model.h"
-#include "app/services/session_data_service.h" // the results below
+#include "app/models/session_data_results.h"
 #include "platform/state/provider.h"
 
 #include <QCoroTask>

@@ -1,4 +1,5 @@
 #include "app/providers/sessions/session_metric_profile.h"
+#include "app/services/metric_preferences_repository.h"
 #include "app/providers/graphql_client_provider.h"
 
 #include "app/config/metric_profiles.h"

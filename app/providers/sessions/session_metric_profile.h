@@ -2,7 +2,7 @@
 
 #include "app/config/metric_profile.h"
 #include "app/models/session_metrics_aggregate.h"
-#include "app/services/metric_preferences_repository.h"
+#include "app/models/metric_key_set.h"
 #include "platform/state/provider.h"
 
 #include <QCoroTask>

@@ -1,4 +1,5 @@
 #include "app/providers/sessions/session_segment_edits.h"
+#include "app/services/segment_processing_service.h"
 #include "app/providers/graphql_client_provider.h"
 
 #include "app/providers/session_data/session_recalculation.h"

@@ -7,7 +7,7 @@
 #include "app/models/metric_thresholds.h"
 #include "app/models/session_data_model.h"
 #include "app/models/session_segment_model.h"
-#include "app/services/segment_processing_service.h" // ProcessSegmentsOptions
+#include "app/models/process_segments_options.h"
 #include "platform/state/provider.h"
 
 #include <QCoroTask>

@@ -3,6 +3,7 @@
 #include "app/providers/auth_providers.h"
 #include "app/providers/players_provider.h"
 #include "app/providers/service_providers.h"
+#include "app/services/team_service.h"
 #include "app/providers/sessions/session_context_providers.h"
 #include "app/providers/teams/manage_player_teams_provider.h"
 #include "app/providers/teams/roster_mutation.h"

@@ -8,9 +8,9 @@
 // list and the team are reloaded.
 
 #include "app/models/player_model.h"
+#include "app/models/player_updates.h"
 #include "app/models/sport_option_model.h"
 #include "app/providers/players/create_player_result.h"
-#include "app/services/team_service.h"
 #include "platform/base/date_time.h"
 #include "platform/state/provider.h"
 

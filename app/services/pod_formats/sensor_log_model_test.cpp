@@ -1,5 +1,5 @@
 #include "platform/base/json.h"
-#include "app/services/pod_formats/sensor_log_model.h"
+#include "app/models/sensor_log_model.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/models/gps_data_point.h"
-#include "app/services/pod_formats/sensor_log_model.h"
+#include "app/models/sensor_log_model.h"
 
 #include <optional>
 #include <vector>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/services/pod_formats/sensor_log_model.h"
+#include "app/models/sensor_log_model.h"
 
 #include <cstdint>
 #include <optional>

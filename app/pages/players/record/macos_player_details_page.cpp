@@ -25,6 +25,7 @@
 #include "app/pages/players/record/player_record_sections.h"
 #include "app/pages/sessions/desktop/components/session_row_menu.h"
 #include "app/providers/player_performance/player_performance_provider.h"
+#include "app/providers/players/player_record.h"
 #include "app/providers/players_provider.h"
 #include "app/providers/session_data/player_analytics_providers.h"
 #include "app/providers/teams/manage_player_teams_provider.h"
@@ -93,8 +94,6 @@ QCoro::Task<void> recordTeamsDefault(QPointer<QWidget> context, QString playerId
     if (!context) co_return;
     co_await ManagePlayerTeamsDialog::show(context.data(), std::move(playerId));
 }
-
-QCoro::Task<void> recordRefreshTeam(ProviderContainer* c, QString teamId) { co_await c->notifier(teamProvider(teamId)).refresh(); }
 
 } // namespace
 
@@ -442,10 +441,9 @@ void MacOSPlayerDetailsPage::showRecord(const PlayerModel& player) {
     rebuildShown();
 }
 
-// After a dialog: the roster reloads and the page shows the record it then gives.
+// After a dialog (whose follow-up reloads the roster): the page shows the record the roster then gives.
 void MacOSPlayerDetailsPage::followRoster() {
     if (!input_.player.id) return;
-    container_.invalidate(coachPlayersProvider);
     if (following_) return;
     following_ = true;
     const QString id = *input_.player.id;
@@ -458,7 +456,7 @@ void MacOSPlayerDetailsPage::followRoster() {
 QCoro::Task<void> MacOSPlayerDetailsPage::_onRefresh() {
     const std::optional<QString> teamId = pageTeamId();
     if (!teamId) co_return;
-    co_await recordRefreshTeam(&container_, *teamId);
+    co_await refreshPlayerRecordTeam(&container_, *teamId);
 }
 
 QCoro::Task<void> MacOSPlayerDetailsPage::_openEditPlayer() {
@@ -467,8 +465,7 @@ QCoro::Task<void> MacOSPlayerDetailsPage::_openEditPlayer() {
     const std::optional<QString> sport = pageSport();
     co_await dialogs_.editPlayer(QPointer<QWidget>(this), input_, teamId, sport);
     if (!self || !self->isVisible()) co_return;
-    if (const std::optional<QString> id = self->pageTeamId()) self->container_.invalidate(teamProvider(*id));
-    if (self->input_.player.id) self->container_.invalidate(playerSportsProvider(*self->input_.player.id));
+    playerRecordEdited(self->container_, self->input_.player.id, self->pageTeamId());
     self->followRoster();
 }
 
@@ -478,8 +475,7 @@ QCoro::Task<void> MacOSPlayerDetailsPage::_openManageTeams() {
     const QString playerId = *input_.player.id;
     co_await dialogs_.manageTeams(QPointer<QWidget>(this), playerId);
     if (!self || !self->isVisible()) co_return;
-    self->container_.invalidate(playerTeamIdsProvider(playerId));
-    if (const std::optional<QString> id = self->pageTeamId()) self->container_.invalidate(teamProvider(*id));
+    playerRecordTeamsChanged(self->container_, playerId, self->pageTeamId());
     self->followRoster();
 }
 
@@ -616,7 +612,7 @@ void PlayerDetailsPageWrapper::refresh() {
         if (error)
             connect(button, &KvButtonBase::tapped, this, [this] {
                 retrying_ = true;
-                container_.invalidate(playerByIdProvider(playerId_));
+                reloadPlayerRecord(container_, playerId_);
             });
         else connect(button, &KvButtonBase::tapped, this, [this] { navigation_.go(paths::players()); });
         action_ = button;

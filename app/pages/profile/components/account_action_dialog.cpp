@@ -6,9 +6,9 @@
 #include "app/config/route_paths.h"
 #include "app/design_system/accessibility_announcer.h"
 #include "app/design_system/kv_navigator.h"
-#include "app/graphql/operation_exception.h"
 #include "app/providers/auth/auth_flow.h"
 #include "app/theme/kv/kv_theme.h"
+#include "platform/base/exception_text.h"
 #include "platform/base/log_categories.h"
 #include "platform/base/task_guard.h"
 #include "platform/state/provider.h"
@@ -29,18 +29,6 @@ KvDialog::Options accountActionOptions(const QString& actionLabel) {
     o.primary = KvDialogAction{.label = actionLabel, .destructive = true, .enabled = false};
     o.secondary = KvDialogAction{.label = QStringLiteral("CANCEL")};
     return o;
-}
-
-QString describe(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const OperationException& e) {
-        return e.toString();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
 }
 
 } // namespace
@@ -124,7 +112,7 @@ QCoro::Task<void> AccountActionDialog::run() {
         if (done) done();
         co_return;
     }
-    qCDebug(kvApp).noquote() << title + QStringLiteral(" failed: ") + describe(failure);
+    qCDebug(kvApp).noquote() << title + QStringLiteral(" failed: ") + exceptionText(failure);
     if (!self) co_return;
     std::optional<QString> reason = args_.refusalReason ? args_.refusalReason(failure) : std::nullopt;
     running_ = false;
@@ -137,17 +125,6 @@ QCoro::Task<void> AccountActionDialog::show(const QWidget* context) {
     // Typing goes to the confirmation field at once.
     if (field_) QTimer::singleShot(0, field_, [f = field_] { f->setFocus(Qt::OtherFocusReason); });
     co_await showRoute<bool>(context, formDialogRoute(this, false));
-}
-
-std::optional<QString> removeAccountRefusalReason(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const OperationException& e) {
-        for (const GraphQLError& g : e.graphqlErrors)
-            if (g.message.contains(QLatin1String("team members"))) return g.message;
-    } catch (...) {
-    }
-    return std::nullopt;
 }
 
 void showRemoveAccountDialog(const QWidget* context, ProviderContainer& container) {

@@ -57,9 +57,6 @@ private:
     std::optional<QString> error_;
 };
 
-// The message of the first GraphQL error of an operation error that mentions "team members".
-std::optional<QString> removeAccountRefusalReason(std::exception_ptr error);
-
 // Opens the account removal dialog over context and returns at once.
 void showRemoveAccountDialog(const QWidget* context, ProviderContainer& container);
 

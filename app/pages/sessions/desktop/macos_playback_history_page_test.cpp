@@ -11,6 +11,7 @@
 #include "app/design_system/overlay_host.h"
 #include "app/design_system/recording_navigator.h"
 #include "app/providers/preferences_provider.h"
+#include "app/services/gps_file_storage_service.h"
 #include "platform/base/clock.h"
 #include "platform/base/json.h"
 #include "platform/router/router.h"

@@ -225,12 +225,12 @@ QCoro::Task<void> MacOSPlayerAnalyticsPage::handleResync(QPointer<MacOSPlayerAna
     ProviderContainer* c = &self->container_;
     const QString sessionId = self->sessionId_, playerId = self->playerId_;
     self->setBusy(true);
-    const DesktopSyncService::ProgressCallback progress = [](const SyncProgress& p) {
+    const std::function<void(const SyncProgress&)> progress = [](const SyncProgress& p) {
         qCDebug(kvSync).noquote() << QStringLiteral("Progress: ") + toString(p.stage) + QLatin1Char(' ') + QString::number(p.progress);
     };
     std::exception_ptr failure;
     try {
-        auto run = runPlayerSync(c, self->syncOptions_, *result, true, progress, playerId, session, sessionId);
+        auto run = runPlayerSync(c, *result, true, progress, playerId, session, sessionId);
         co_await std::move(run);
     } catch (...) {
         failure = std::current_exception();

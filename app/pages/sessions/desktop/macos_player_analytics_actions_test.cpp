@@ -17,6 +17,7 @@
 #include "app/providers/session_data/gps_cache_providers.h"
 #include "app/providers/session_data/session_data_providers.h"
 #include "app/providers/sessions/session_context_providers.h"
+#include "app/services/desktop_sync_service.h"
 #include "app/services/gps_cache_service.h"
 #include "app/services/segment_processing_service.h"
 #include "app/services/session_data_service.h"
@@ -80,6 +81,11 @@ protected:
         c = std::make_unique<ProviderContainer>();
         prefs = std::make_shared<InMemoryPreferencesStore>();
         test::keepPreferencesIn(*c, prefs);
+        syncOptions.rawStore = cloud->store;
+        syncOptions.preferences = prefs;
+        c->overrideWith(desktopSyncOptionsProvider, Provider<std::shared_ptr<const DesktopSyncOptions>>([this](Ref&) {
+            return std::make_shared<const DesktopSyncOptions>(syncOptions);
+        }));
         c->overrideWith(sessionDataServiceProvider, Provider<std::shared_ptr<SessionDataService>>([d = data](Ref&) { return d; }));
         c->overrideWith(gpsCacheServiceProvider, Provider<GpsCacheService*>([g = gps](Ref&) { return g.get(); }));
         UserModel u;
@@ -106,10 +112,6 @@ protected:
     int64_t cacheRows(const std::string& id) { return count("gps_data_points_cache", {{"session_data_id", {{"_eq", id}}}}); }
     MacOSPlayerAnalyticsPage* open(const std::string& player = std::string()) {
         page = new MacOSPlayerAnalyticsPage(*c, actionsText(session), actionsText(player.empty() ? playerA : player), nav);
-        DesktopSyncOptions o;
-        o.rawStore = cloud->store;
-        o.preferences = prefs;
-        page->setSyncOptions(o);
         page->setDevicePicker([this](const QWidget*, QString name) {
             ++picks;
             pickedFor = name;
@@ -162,6 +164,7 @@ protected:
     std::shared_ptr<GpsCacheService> gps;
     std::shared_ptr<InMemoryPreferencesStore> prefs;
     std::unique_ptr<ProviderContainer> c;
+    DesktopSyncOptions syncOptions; // what the syncs talk to
     test::RecordingNavigator nav;
     std::unique_ptr<test::PageWindow> window;
     MacOSPlayerAnalyticsPage* page = nullptr;

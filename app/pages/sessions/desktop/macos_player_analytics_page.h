@@ -88,11 +88,9 @@ public:
     // The resync confirmation over context: true only when the coach confirms.
     static QCoro::Task<bool> confirmResync(const QWidget* context, QString sourceName, QString playerName);
 
-    // The resync's source picker (DesktopDevicePickerDialog::show unless replaced) and what the
-    // sync talks to (the application's defaults unless replaced).
+    // The resync's source picker (DesktopDevicePickerDialog::show unless replaced).
     using DevicePicker = std::function<QCoro::Task<std::optional<DevicePickerResult>>(const QWidget* context, QString playerName)>;
     void setDevicePicker(DevicePicker picker) { picker_ = std::move(picker); }
-    void setSyncOptions(DesktopSyncOptions options) { syncOptions_ = std::move(options); }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -143,7 +141,6 @@ private:
     QString baselineKey_;
     bool busy_ = false;
     DevicePicker picker_;
-    DesktopSyncOptions syncOptions_;
 };
 
 } // namespace kv

@@ -19,6 +19,7 @@
 #include "app/providers/ble_simulation_provider.h"
 #include "app/providers/display_preferences.h"
 #include "app/providers/preferences_provider.h"
+#include "app/services/ble_simulation_service.h"
 #include "app/services/session_pdf_export.h"
 #include "platform/base/json.h"
 #include "platform/pdf/pdf_read_back.h"

@@ -316,10 +316,8 @@ QCoro::Task<void> MacOSAnalyticsMapCard::loadGpsData() {
     const std::optional<QString> pod = row_.pod_id;
     const QString raw = row_.raw_data_url.value_or(QString());
     const std::optional<QString> session = row_.session_id;
+    // The holder reads the points again whatever the outcome (it outlives the card).
     co_await c.notifier(gpsCacheRefreshProvider(id)).refresh(player, pod, raw, session);
-    // The points are read again whatever the outcome (the holder outlives the card).
-    c.invalidate(gpsTrackPointsProvider(id));
-    c.invalidate(gpsHeatmapPointsProvider(id));
     (void)alive;
 }
 

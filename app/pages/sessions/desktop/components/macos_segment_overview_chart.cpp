@@ -5,7 +5,6 @@
 #include "app/design_system/kv_paint.h"
 #include "app/design_system/kv_spinner.h"
 #include "app/design_system/kv_text.h"
-#include "app/graphql/operation_exception.h"
 #include "app/providers/display_preferences.h"
 #include "app/providers/session_data/gps_cache_providers.h"
 #include "app/models/load_management/segment_timing.h"

@@ -63,20 +63,24 @@ QString playerSyncErrorText(const QString& text) {
     return out;
 }
 
-QCoro::Task<void> runPlayerSync(ProviderContainer* container, DesktopSyncOptions options, DevicePickerResult result,
-                                bool forced, DesktopSyncService::ProgressCallback progress, QString playerId,
-                                SessionModel session, QString sessionId) {
-    DesktopSyncService service = desktopSyncService(container, std::move(options));
+QCoro::Task<void> runPlayerSync(ProviderContainer* container, DevicePickerResult result, bool forced,
+                                std::function<void(const SyncProgress&)> progress, QString playerId, SessionModel session,
+                                QString sessionId) {
+    DesktopSyncSource source;
+    source.deviceName = result.deviceName;
     if (result.type == DeviceType::usb && result.usbDevice) {
-        co_await service.syncUsb(*result.usbDevice, forced, progress, playerId, result.usbFile, session, sessionId);
+        source.usbDevice = result.usbDevice;
+        source.usbFile = result.usbFile;
     } else if (result.type == DeviceType::file && result.filePath) {
-        DesktopDirectImportOptions direct;
-        direct.forceResync = forced;
-        direct.podLabel = result.podLabel;
-        direct.podSerial = result.podSerial;
-        co_await service.syncDirectImport(result.deviceName, *result.filePath, progress, playerId, result.podId, session,
-                                          sessionId, direct);
+        source.filePath = result.filePath;
+        source.podId = result.podId;
+        source.direct.podLabel = result.podLabel;
+        source.direct.podSerial = result.podSerial;
+    } else {
+        co_return;
     }
+    co_await runDesktopSync(container, std::move(source), forced, std::move(progress), std::move(playerId), std::move(session),
+                            std::move(sessionId));
 }
 
 PlayerListSync::PlayerListSync(ProviderContainer& container, QString sessionId, QWidget* section,
@@ -173,8 +177,7 @@ QCoro::Task<void> PlayerListSync::startSync(QPointer<PlayerListSync> self, QStri
 
     ProviderContainer* container = &self->container_;
     const QString sessionId = self->sessionId_;
-    const DesktopSyncOptions options = self->syncOptions_;
-    const DesktopSyncService::ProgressCallback progress = [self, playerId](const SyncProgress& p) {
+    const std::function<void(const SyncProgress&)> progress = [self, playerId](const SyncProgress& p) {
         if (self) self->updateProgress(playerId, p);
     };
     // The last value the service reported (the final one carries the chart cache warning).
@@ -203,7 +206,7 @@ QCoro::Task<void> PlayerListSync::startSync(QPointer<PlayerListSync> self, QStri
     std::exception_ptr failure;
     try {
         // A file sync is never forced on its first attempt.
-        co_await runPlayerSync(container, options, result, result.type == DeviceType::usb ? force : false, progress,
+        co_await runPlayerSync(container, result, result.type == DeviceType::usb ? force : false, progress,
                                playerId, *session, sessionId);
         finish(result.deviceName, playerName, false);
     } catch (const ExistingDataException& e) {
@@ -220,7 +223,7 @@ QCoro::Task<void> PlayerListSync::startSync(QPointer<PlayerListSync> self, QStri
                 self->updateProgress(playerId, playerSyncValue(SyncStage::loading));
                 std::exception_ptr resyncFailure;
                 try {
-                    co_await runPlayerSync(container, options, result, true, progress, playerId, *session, sessionId);
+                    co_await runPlayerSync(container, result, true, progress, playerId, *session, sessionId);
                     finish(result.deviceName, playerName, true);
                 } catch (...) {
                     resyncFailure = std::current_exception();

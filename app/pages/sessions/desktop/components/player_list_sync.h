@@ -26,9 +26,9 @@ namespace kv {
 QString playerSyncErrorText(const QString& text);
 // One run of the desktop sync for the picked source: a USB pod's file (none lets the service
 // choose) or a picked file with its pod and typed label.
-QCoro::Task<void> runPlayerSync(ProviderContainer* container, DesktopSyncOptions options, DevicePickerResult result,
-                                bool forced, DesktopSyncService::ProgressCallback progress, QString playerId,
-                                SessionModel session, QString sessionId);
+QCoro::Task<void> runPlayerSync(ProviderContainer* container, DevicePickerResult result, bool forced,
+                                std::function<void(const SyncProgress&)> progress, QString playerId, SessionModel session,
+                                QString sessionId);
 
 // The pod sync bookkeeping of the session player list: per-player progress, the players whose
 // sync runs, and those synced while the list lives.
@@ -58,8 +58,6 @@ public:
 
     // The source picker (DesktopDevicePickerDialog::show unless replaced).
     void setDevicePicker(DevicePicker picker) { picker_ = std::move(picker); }
-    // What each sync talks to (the application's defaults unless replaced).
-    void setSyncOptions(DesktopSyncOptions options) { syncOptions_ = std::move(options); }
     // How long a finished or failed sync's progress stays shown (5 s).
     void setProgressClearDelay(std::chrono::milliseconds delay) { clearDelay_ = delay; }
 
@@ -96,7 +94,6 @@ private:
     std::function<void(const QString&)> onPlayerTap_;
     PlayerListSyncState state_;
     DevicePicker picker_;
-    DesktopSyncOptions syncOptions_;
     std::chrono::milliseconds clearDelay_{5000};
 };
 

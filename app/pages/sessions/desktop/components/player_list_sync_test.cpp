@@ -11,6 +11,7 @@
 #include "app/providers/auth_providers.h"
 #include "app/providers/session_data/session_data_providers.h"
 #include "app/providers/sessions/session_context_providers.h"
+#include "app/services/desktop_sync_service.h"
 #include "app/services/session_data_test_support.h"
 #include "app/services/usb_pod_scanner.h"
 #include "devserver/demo_data.h"
@@ -75,10 +76,11 @@ protected:
         section = window->add(new QWidget);
         section->setFixedSize(600, 300);
         sync = std::make_unique<PlayerListSync>(container, sid(), section, [this](const QString& id) { opened.push_back(id); });
-        DesktopSyncOptions o;
-        o.rawStore = cloud->store;
-        o.preferences = std::make_shared<InMemoryPreferencesStore>();
-        sync->setSyncOptions(o);
+        syncOptions.rawStore = cloud->store;
+        syncOptions.preferences = std::make_shared<InMemoryPreferencesStore>();
+        container.overrideWith(desktopSyncOptionsProvider, Provider<std::shared_ptr<const DesktopSyncOptions>>([this](Ref&) {
+            return std::make_shared<const DesktopSyncOptions>(syncOptions);
+        }));
         sync->setProgressClearDelay(std::chrono::milliseconds(30));
     }
     void TearDown() override {
@@ -191,6 +193,7 @@ protected:
     std::unique_ptr<test::Window> window;
     QWidget* section = nullptr;
     std::unique_ptr<PlayerListSync> sync;
+    DesktopSyncOptions syncOptions; // what the syncs talk to
     std::vector<QString> opened;
     int picks = 0;
     QString pickedFor;
@@ -443,10 +446,8 @@ TEST_F(PlayerListSyncTest, TheSamplePodVolumeSyncsIntoTheDemoSession) {
     ASSERT_TRUE(test::waitUntil([&] { return container.read(sessionContextProvider(playerSyncTestText(demoSession))).hasValue(); }));
     std::vector<QString> demoOpened;
     PlayerListSync demo(container, playerSyncTestText(demoSession), section, [&](const QString& id) { demoOpened.push_back(id); });
-    DesktopSyncOptions o;
-    o.rawStore = cloud->store;
-    o.preferences = std::make_shared<InMemoryPreferencesStore>();
-    demo.setSyncOptions(o);
+    syncOptions.rawStore = cloud->store;
+    syncOptions.preferences = std::make_shared<InMemoryPreferencesStore>();
     DevicePickerResult picked;
     picked.type = DeviceType::usb;
     picked.deviceName = scan.devices[0].name;

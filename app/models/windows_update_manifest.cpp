@@ -1,4 +1,4 @@
-#include "app/services/windows_update/windows_update_manifest.h"
+#include "app/models/windows_update_manifest.h"
 #include "platform/base/json.h"
 
 #include <QRegularExpression>

@@ -1,4 +1,4 @@
-#include "app/services/pod_formats/sensor_log_model.h"
+#include "app/models/sensor_log_model.h"
 
 #include "platform/base/json.h"
 #include "platform/base/number_format.h"

@@ -1,0 +1,47 @@
+# Preprocesses a file including a service header and one including a GraphQL header with the
+# include directories listed in DIR/<library>.dirs: for each library of BLOCKED neither header may
+# be found; for HOLDERS both must be. Run by the test LayerCheck.OneWayDown (kv_test_one_way_down).
+
+set(probes "app/services/client_source.h" "app/graphql/network_failure.h")
+set(failures)
+
+function(kv_probe library header out_rc out_text)
+  file(STRINGS ${DIR}/${library}.dirs dirs)
+  set(flags)
+  foreach(d IN LISTS dirs)
+    if(d)
+      list(APPEND flags "-I${d}")
+    endif()
+  endforeach()
+  string(MAKE_C_IDENTIFIER "${header}" name)
+  set(probe ${DIR}/${name}.cpp)
+  file(WRITE ${probe} "#include \"${header}\"\n")
+  execute_process(COMMAND ${CXX} -std=c++20 -fcoroutines -E -o /dev/null ${flags} ${probe}
+                  RESULT_VARIABLE rc ERROR_VARIABLE text OUTPUT_QUIET)
+  set(${out_rc} ${rc} PARENT_SCOPE)
+  set(${out_text} "${text}" PARENT_SCOPE)
+endfunction()
+
+foreach(header IN LISTS probes)
+  foreach(library IN LISTS BLOCKED)
+    kv_probe(${library} ${header} rc text)
+    if(rc EQUAL 0)
+      list(APPEND failures "${library} can include ${header}")
+    elseif(NOT text MATCHES "No such file")
+      list(APPEND failures "${library}: ${text}")
+    endif()
+  endforeach()
+  foreach(library IN LISTS HOLDERS)
+    kv_probe(${library} ${header} rc text)
+    if(NOT rc EQUAL 0)
+      list(APPEND failures "${library} cannot include ${header}: ${text}")
+    endif()
+  endforeach()
+endforeach()
+
+list(LENGTH BLOCKED count)
+if(failures)
+  list(JOIN failures "\n" text)
+  message(FATAL_ERROR "${text}")
+endif()
+message(STATUS "${count} page and component libraries cannot include the services or the GraphQL client")
