@@ -81,7 +81,9 @@ MacOSCreateSessionPage::MacOSCreateSessionPage(ProviderContainer& container, KvN
     macOS_ = container_.read(useMacOSStylingProvider);
     const int pad = spacing();
 
-    KvFormBuilder root(KvFormBuilder::rowLayout(this, {}, 0));
+    auto* root = new QHBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
 
     // Sidebar.
     sidebar_ = new QWidget(this);
@@ -94,88 +96,98 @@ MacOSCreateSessionPage::MacOSCreateSessionPage(ProviderContainer& container, KvN
     stepLabel_->setObjectName(QStringLiteral("stepText"));
     sidebarColumn_->addWidget(stepLabel_);
     sidebarColumn_->addSpacing(12);
-    root.add(sidebar_);
-    root.add(new CreateSessionRule(true, this));
+    root->addWidget(sidebar_);
+    root->addWidget(new CreateSessionRule(true, this));
 
     // Centre: toolbar and steps.
     auto* centre = new QWidget(this);
-    KvFormBuilder cv(centre);
+    auto* cv = new QVBoxLayout(centre);
+    cv->setContentsMargins(0, 0, 0, 0);
+    cv->setSpacing(0);
     auto* toolbar = new QWidget(centre);
     toolbar->setFixedHeight(macOS_ ? 52 : 48);
-    KvFormBuilder th(KvFormBuilder::rowLayout(toolbar, QMargins(pad, 0, pad, 0), -1));
+    auto* th = new QHBoxLayout(toolbar);
+    th->setContentsMargins(pad, 0, pad, 0);
     cancel_ = new CreateSessionButton(QStringLiteral("Cancel"), CreateSessionButton::Kind::text, toolbar, DesktopIcons::close());
     connect(cancel_, &KvButtonBase::tapped, this, [this] { cancel(); });
-    th.add(cancel_);
-    th.stretch(1);
-    th.add(createSessionText(QStringLiteral("Create Session"), createSessionSans(15, 700), KvColor::ink, KvColor::surface, toolbar));
-    th.stretch(1);
+    th->addWidget(cancel_);
+    th->addStretch(1);
+    th->addWidget(createSessionText(QStringLiteral("Create Session"), createSessionSans(15, 700), KvColor::ink, KvColor::surface, toolbar));
+    th->addStretch(1);
     create_ = new CreateSessionButton(QStringLiteral("Create"), CreateSessionButton::Kind::primary, toolbar);
     QPointer<MacOSCreateSessionPage> self(this);
     connect(create_, &KvButtonBase::tapped, this, [self] { spawn(cspCreate(self), "MacOSCreateSessionPage.create"); });
-    th.add(create_);
-    cv.add(toolbar);
-    cv.add(new CreateSessionRule(false, centre));
+    th->addWidget(create_);
+    cv->addWidget(toolbar);
+    cv->addWidget(new CreateSessionRule(false, centre));
 
     steps_ = new QStackedWidget(centre);
     auto wrap = [this, pad](QWidget* content) {
         auto* column = new QWidget;
-        KvFormBuilder v(column, QMargins(pad, pad, pad, pad));
-        v.add(content);
+        auto* v = new QVBoxLayout(column);
+        v->setContentsMargins(pad, pad, pad, pad);
+        v->setSpacing(0);
+        v->addWidget(content);
         // Back and Continue end the column of the step shown.
         QWidget* navSlot = new KvFormSlot(column);
         navSlot->layout()->setContentsMargins(0, 2 * pad, 0, 0);
         navSlots_ << navSlot;
-        v.add(navSlot);
-        v.stretch(1);
+        v->addWidget(navSlot);
+        v->addStretch(1);
         auto* area = new KvScrollArea(new KvPageWidth(column, 600), Qt::Vertical);
         steps_->addWidget(area);
     };
     wrap(buildBasicInfo());
     auto* templateStep = new QWidget;
-    KvFormBuilder tv(templateStep, {}, 6);
-    tv.add(createSessionText(QStringLiteral("Session Template"), createSessionSans(20, 700), KvColor::ink, KvColor::surface, templateStep));
-    tv.add(createSessionText(QStringLiteral("Optionally start with a pre-defined session structure"), createSessionSans(13), KvColor::inkMuted,
+    auto* tv = new QVBoxLayout(templateStep);
+    tv->setContentsMargins(0, 0, 0, 0);
+    tv->setSpacing(6);
+    tv->addWidget(createSessionText(QStringLiteral("Session Template"), createSessionSans(20, 700), KvColor::ink, KvColor::surface, templateStep));
+    tv->addWidget(createSessionText(QStringLiteral("Optionally start with a pre-defined session structure"), createSessionSans(13), KvColor::inkMuted,
                           KvColor::surface, templateStep));
-    tv.gap(pad);
+    tv->addSpacing(pad);
     templateSlot_ = new KvFormSlot(templateStep);
-    tv.add(templateSlot_);
+    tv->addWidget(templateSlot_);
     wrap(templateStep);
     auto* reviewStep = new QWidget;
-    KvFormBuilder rv(reviewStep, {}, 6);
-    rv.add(createSessionText(QStringLiteral("Review & Create"), createSessionSans(20, 700), KvColor::ink, KvColor::surface, reviewStep));
-    rv.add(createSessionText(QStringLiteral("Review your session details before creating"), createSessionSans(13), KvColor::inkMuted,
+    auto* rv = new QVBoxLayout(reviewStep);
+    rv->setContentsMargins(0, 0, 0, 0);
+    rv->setSpacing(6);
+    rv->addWidget(createSessionText(QStringLiteral("Review & Create"), createSessionSans(20, 700), KvColor::ink, KvColor::surface, reviewStep));
+    rv->addWidget(createSessionText(QStringLiteral("Review your session details before creating"), createSessionSans(13), KvColor::inkMuted,
                           KvColor::surface, reviewStep));
-    rv.gap(pad);
+    rv->addSpacing(pad);
     reviewSlot_ = new KvFormSlot(reviewStep);
-    rv.add(reviewSlot_);
+    rv->addWidget(reviewSlot_);
     wrap(reviewStep);
-    cv.add(steps_, 1);
+    cv->addWidget(steps_, 1);
 
     // Back and Continue.
     navBar_ = new QWidget(centre);
-    KvFormBuilder nav(KvFormBuilder::rowLayout(navBar_, {}, -1));
+    auto* nav = new QHBoxLayout(navBar_);
+    nav->setContentsMargins(0, 0, 0, 0);
     back_ = new CreateSessionButton(QStringLiteral("Back"), CreateSessionButton::Kind::secondary, navBar_, DesktopIcons::chevronLeft());
     connect(back_, &KvButtonBase::tapped, this, [this] {
         if (step_ == 2 && !templatesEnabled()) goToStep(0);
         else goToStep(step_ - 1);
     });
-    nav.add(back_);
+    nav->addWidget(back_);
     backSpacer_ = new QWidget(navBar_);
     backSpacer_->setFixedSize(1, 36);
-    nav.add(backSpacer_);
-    nav.stretch(1);
+    nav->addWidget(backSpacer_);
+    nav->addStretch(1);
     continue_ = new CreateSessionButton(QStringLiteral("Continue"), CreateSessionButton::Kind::primary, navBar_, std::nullopt, DesktopIcons::chevronRight());
     connect(continue_, &KvButtonBase::tapped, this, [this] {
         if (step_ == 0 && !templatesEnabled()) goToStep(2);
         else goToStep(step_ + 1);
     });
-    nav.add(continue_);
-    root.add(centre, 1);
+    nav->addWidget(continue_);
+    root->addWidget(centre, 1);
 
     // Preview.
     previewSlot_ = new KvFormSlot(this);
     previewSlot_->setFixedWidth(301);
-    root.add(previewSlot_);
+    root->addWidget(previewSlot_);
 
     watches_.push_back(container_.listen(createSessionStateProvider, [](const SessionModel&) {}));
     watches_.push_back(container_.listen(templatesEnabledProvider, [this](const bool&) { refresh(); }));
@@ -208,14 +220,15 @@ QWidget* MacOSCreateSessionPage::buildBasicInfo() {
     auto* box = new KvInputBox(w);
     box->setFill(KvColor::raised);
     box->setFixedHeight(42);
-    KvFormBuilder bh(KvFormBuilder::rowLayout(box, QMargins(12, 0, 12, 0), -1));
+    auto* bh = new QHBoxLayout(box);
+    bh->setContentsMargins(12, 0, 12, 0);
     nameEdit_ = new QLineEdit(box);
     nameEdit_->setObjectName(QStringLiteral("sessionName"));
     nameEdit_->setPlaceholderText(QStringLiteral("e.g., Morning Training"));
     nameEdit_->setFont(fontFor(createSessionSans(14)));
     KvFieldStyle::styleEditor(nameEdit_, tokens(), tokens().ink, tokens().raised);
     nameEdit_->installEventFilter(this);
-    bh.add(nameEdit_);
+    bh->addWidget(nameEdit_);
     nameBox_ = box;
     connect(nameEdit_, &QLineEdit::textChanged, this, [this](const QString& text) {
         container_.notifier(createSessionStateProvider).setName(text);
@@ -253,10 +266,12 @@ QWidget* MacOSCreateSessionPage::buildBasicInfo() {
     dateSelector_ = date;
     form.add(date).gap(pad - 8);
     auto* timeLabel = new QWidget(w);
-    KvFormBuilder tl(KvFormBuilder::rowLayout(timeLabel, {}, 6));
-    tl.add(createSessionText(QStringLiteral("Session Time"), createSessionSans(13, 600), KvColor::ink, KvColor::surface, timeLabel));
-    tl.add(createSessionText(QStringLiteral("(optional)"), createSessionSans(12), KvColor::inkMuted, KvColor::surface, timeLabel));
-    tl.stretch(1);
+    auto* tl = new QHBoxLayout(timeLabel);
+    tl->setContentsMargins(0, 0, 0, 0);
+    tl->setSpacing(6);
+    tl->addWidget(createSessionText(QStringLiteral("Session Time"), createSessionSans(13, 600), KvColor::ink, KvColor::surface, timeLabel));
+    tl->addWidget(createSessionText(QStringLiteral("(optional)"), createSessionSans(12), KvColor::inkMuted, KvColor::surface, timeLabel));
+    tl->addStretch(1);
     form.add(timeLabel);
     auto* time = createSessionSelector(QStringLiteral("sessionTime"), DesktopIcons::clock(), w, [this] { setTime(std::nullopt); });
     connect(time, &KvButtonBase::tapped, this, [this] { spawn(pickTime(), "MacOSCreateSessionPage.pickTime"); });
@@ -445,8 +460,10 @@ void MacOSCreateSessionPage::rebuildSport() {
     }
     sportSlot_->show();
     auto* w = new QWidget(sportSlot_);
-    KvFormBuilder v(w, QMargins(0, spacing() - 8, 0, 0), 8);
-    v.add(createSessionRequiredLabel(QStringLiteral("Sport"), w));
+    auto* v = new QVBoxLayout(w);
+    v->setContentsMargins(0, spacing() - 8, 0, 0);
+    v->setSpacing(8);
+    v->addWidget(createSessionRequiredLabel(QStringLiteral("Sport"), w));
     auto* chips = new QWidget(w);
     chips->setObjectName(QStringLiteral("sportSelector"));
     KvFlowLayout* flow = createSessionFlow(chips, 8);
@@ -456,7 +473,7 @@ void MacOSCreateSessionPage::rebuildSport() {
         connect(chip, &KvButtonBase::tapped, this, [this, label] { setSport(label); });
         flow->addWidget(chip);
     }
-    v.add(chips);
+    v->addWidget(chips);
     sportSlot_->replace(w);
 }
 
@@ -469,14 +486,16 @@ void MacOSCreateSessionPage::rebuildTemplateStep() {
         return;
     }
     auto* w = new QWidget(templateSlot_);
-    KvFormBuilder v(w, {}, spacing() - 8);
+    auto* v = new QVBoxLayout(w);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(spacing() - 8);
     auto* row = createSessionTemplateRow(useTemplate_, macOS_ ? 8 : 4, [this](bool on) { setTemplateSwitch(on); }, w);
     connect(row, &KvButtonBase::tapped, this, [this] { flipUseTemplate(); });
-    v.add(row);
+    v->addWidget(row);
     listSlot_ = nullptr;
     if (useTemplate_) {
         listSlot_ = new KvFormSlot(w);
-        v.add(listSlot_);
+        v->addWidget(listSlot_);
         if (!templatesWatch_.isOpen())
             templatesWatch_ = container_.listen(templateProvider, [this](const TemplateListState&) { rebuildTemplateList(); });
     } else {
@@ -498,28 +517,32 @@ void MacOSCreateSessionPage::rebuildTemplateList() {
     if (!listSlot_) return;
     const TemplateListState state = container_.read(templateProvider);
     auto* w = new QWidget(listSlot_);
-    KvFormBuilder v(w);
+    auto* v = new QVBoxLayout(w);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
     if (state.hasError()) {
         listState_ = QStringLiteral("error");
-        v.add(createSessionText(QStringLiteral("Error loading templates"), createSessionSans(13, 500), KvColor::red, KvColor::surface, w));
+        v->addWidget(createSessionText(QStringLiteral("Error loading templates"), createSessionSans(13, 500), KvColor::red, KvColor::surface, w));
     } else if (!state.valueOrNull()) {
         listState_ = QStringLiteral("loading");
-        v.add(new KvSpinner(22, 2.5, w), 0, Qt::AlignHCenter);
+        v->addWidget(new KvSpinner(22, 2.5, w), 0, Qt::AlignHCenter);
     } else {
         const std::vector<SessionTemplateModel> kept = templatesMatching(*state.valueOrNull(), activity_, sport_);
         if (kept.empty()) {
             listState_ = QStringLiteral("empty");
             auto* panel = new CreateSessionPanel(KvColor::raised, macOS_ ? 8 : 4, w);
-            KvFormBuilder pv(panel, QMargins(20, 24, 20, 24), 8);
-            pv.add(new KvIconView(DesktopIcons::search(), 48, KvColor::inkMuted, panel), 0, Qt::AlignHCenter);
+            auto* pv = new QVBoxLayout(panel);
+            pv->setContentsMargins(20, 24, 20, 24);
+            pv->setSpacing(8);
+            pv->addWidget(new KvIconView(DesktopIcons::search(), 48, KvColor::inkMuted, panel), 0, Qt::AlignHCenter);
             auto* a = createSessionText(QStringLiteral("No templates found"), createSessionSans(14, 600), KvColor::ink, KvColor::raised, panel);
             a->setAlignment(Qt::AlignCenter);
-            pv.add(a);
+            pv->addWidget(a);
             auto* b = createSessionText(QStringLiteral("No templates match your activity and sport"), createSessionSans(12), KvColor::inkMuted,
                               KvColor::raised, panel);
             b->setAlignment(Qt::AlignCenter);
-            pv.add(b);
-            v.add(panel);
+            pv->addWidget(b);
+            v->addWidget(panel);
         } else {
             listState_ = QStringLiteral("cards");
             auto* cards = new QWidget(w);
@@ -529,7 +552,7 @@ void MacOSCreateSessionPage::rebuildTemplateList() {
                 connect(card, &KvButtonBase::tapped, this, [this, t] { tapTemplate(t); });
                 flow->addWidget(card);
             }
-            v.add(cards);
+            v->addWidget(cards);
         }
     }
     listSlot_->replace(w);
@@ -553,14 +576,20 @@ void MacOSCreateSessionPage::rebuildReview() {
         return;
     }
     auto* panel = new CreateSessionPanel(KvColor::raised, macOS_ ? 8 : 4, reviewSlot_);
-    KvFormBuilder v(panel, QMargins(16, 14, 16, 14), 10);
+    auto* v = new QVBoxLayout(panel);
+    v->setContentsMargins(16, 14, 16, 14);
+    v->setSpacing(10);
     for (int i = 0; i < reviewRows_.size(); ++i) {
-        if (i == plain) v.add(new CreateSessionRule(false, panel));
+        if (i == plain) v->addWidget(new CreateSessionRule(false, panel));
+        auto* h = new QHBoxLayout;
+        h->setSpacing(12);
         auto* label = createSessionText(reviewRows_[i].first, createSessionSans(13), KvColor::inkMuted, KvColor::raised, panel);
         label->setFixedWidth(100);
+        h->addWidget(label);
         auto* value = createSessionText(reviewRows_[i].second, createSessionSans(13, 600), KvColor::ink, KvColor::raised, panel);
         value->setEllipsis(true);
-        v.row(12, [&](KvFormBuilder& h) { h.add(label).add(value, 1); });
+        h->addWidget(value, 1);
+        v->addLayout(h);
     }
     reviewSlot_->replace(panel);
 }
@@ -574,27 +603,35 @@ void MacOSCreateSessionPage::rebuildPreview() {
     previewSlot_->show();
     auto* w = new QWidget(previewSlot_);
     w->setObjectName(QStringLiteral("templatePreview"));
-    KvFormBuilder outer(KvFormBuilder::rowLayout(w, {}, 0));
-    outer.add(new CreateSessionRule(true, w));
+    auto* outer = new QHBoxLayout(w);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(new CreateSessionRule(true, w));
     auto* col = new QWidget(w);
-    KvFormBuilder v(col);
+    auto* v = new QVBoxLayout(col);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
     auto* top = new QWidget(col);
-    KvFormBuilder tv(top, QMargins(16, spacing(), 16, 12), 6);
-    tv.add(createSessionText(QStringLiteral("Template Preview"), createSessionSans(12, 600), KvColor::inkMuted, KvColor::surface, top));
+    auto* tv = new QVBoxLayout(top);
+    tv->setContentsMargins(16, spacing(), 16, 12);
+    tv->setSpacing(6);
+    tv->addWidget(createSessionText(QStringLiteral("Template Preview"), createSessionSans(12, 600), KvColor::inkMuted, KvColor::surface, top));
     auto* name = KvLabel::wrapping(chosen_->name, createSessionSans(15, 600), KvColor::ink, top);
     name->setReadableOn(KvColor::surface);
-    tv.add(name);
+    tv->addWidget(name);
     if (chosen_->description && !chosen_->description->isEmpty()) {
         auto* d = KvLabel::wrapping(*chosen_->description, createSessionSans(12), KvColor::inkMuted, top);
         d->setReadableOn(KvColor::surface);
-        tv.add(d);
+        tv->addWidget(d);
     }
-    v.add(top);
-    v.add(new CreateSessionRule(false, col));
+    v->addWidget(top);
+    v->addWidget(new CreateSessionRule(false, col));
     auto* list = new QWidget;
-    KvFormBuilder lv(list, QMargins(16, 12, 16, 12), 8);
+    auto* lv = new QVBoxLayout(list);
+    lv->setContentsMargins(16, 12, 16, 12);
+    lv->setSpacing(8);
     if (chosen_->templateDrills && !chosen_->templateDrills->empty()) {
-        lv.add(createSessionText(QStringLiteral("Drills (") + QString::number(chosen_->templateDrills->size()) + QStringLiteral(")"),
+        lv->addWidget(createSessionText(QStringLiteral("Drills (") + QString::number(chosen_->templateDrills->size()) + QStringLiteral(")"),
                               createSessionSans(12, 600), KvColor::inkMuted, KvColor::surface, list));
         int n = 0;
         for (const TemplateDrillModel& d : *chosen_->templateDrills) {
@@ -606,21 +643,23 @@ void MacOSCreateSessionPage::rebuildPreview() {
             h->addWidget(dn, 1);
             h->addWidget(createSessionText(QString::number(d.plannedDurationMinutes) + QStringLiteral(" min"), createSessionSans(12), KvColor::inkMuted,
                                  KvColor::surface, list));
-            lv.add(h);
+            lv->addLayout(h);
         }
     }
-    lv.stretch(1);
-    v.add(new KvScrollArea(list, Qt::Vertical, col), 1);
+    lv->addStretch(1);
+    v->addWidget(new KvScrollArea(list, Qt::Vertical, col), 1);
     auto* strip = new CreateSessionStrip(col);
-    KvFormBuilder sh(KvFormBuilder::rowLayout(strip, QMargins(16, 10, 16, 10), 8));
-    sh.add(new KvIconView(DesktopIcons::clock(), 16, KvColor::ink, strip));
+    auto* sh = new QHBoxLayout(strip);
+    sh->setContentsMargins(16, 10, 16, 10);
+    sh->setSpacing(8);
+    sh->addWidget(new KvIconView(DesktopIcons::clock(), 16, KvColor::ink, strip));
     auto* total = new KvLabel(QStringLiteral("Total: ") + QString::number(chosen_->expectedDurationMinutes.value_or(0)) +
                                   QStringLiteral(" min"),
                               createSessionSans(13, 600), KvColor::ink, strip);
     total->setObjectName(QStringLiteral("templateTotal"));
-    sh.add(total, 1);
-    v.add(strip);
-    outer.add(col, 1);
+    sh->addWidget(total, 1);
+    v->addWidget(strip);
+    outer->addWidget(col, 1);
     previewSlot_->replace(w);
 }
 
