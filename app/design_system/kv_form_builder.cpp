@@ -23,34 +23,59 @@ void KvFormSlot::replace(QWidget* next) {
     }
 }
 
-KvFormBuilder::KvFormBuilder(QWidget* form, QMargins margins, int spacing) : form_(form), column_(new QVBoxLayout(form)) {
-    column_->setContentsMargins(margins);
-    column_->setSpacing(spacing);
+KvFormBuilder::KvFormBuilder(QWidget* form, QMargins margins, int spacing) : form_(form), box_(new QVBoxLayout(form)) {
+    box_->setContentsMargins(margins);
+    box_->setSpacing(spacing);
 }
 
-KvFormBuilder::KvFormBuilder(QVBoxLayout* column) : form_(column->parentWidget()), column_(column) {}
+KvFormBuilder::KvFormBuilder(QBoxLayout* box) : form_(box->parentWidget()), box_(box) {}
+
+QVBoxLayout* KvFormBuilder::column() const { return qobject_cast<QVBoxLayout*>(box_); }
+
+QBoxLayout* KvFormBuilder::nest(Qt::Orientation orientation, int spacing, int stretch, QMargins margins) {
+    QBoxLayout* inner = orientation == Qt::Vertical ? static_cast<QBoxLayout*>(new QVBoxLayout) : new QHBoxLayout;
+    inner->setContentsMargins(margins);
+    inner->setSpacing(spacing);
+    box_->addLayout(inner, stretch);
+    return inner;
+}
+
+KvFormBuilder& KvFormBuilder::stretch(int factor) {
+    box_->addStretch(factor);
+    return *this;
+}
+
+KvFormBuilder& KvFormBuilder::form(std::initializer_list<KvFormPair> pairs, int labelGap, int rowGap) {
+    bool first = true;
+    for (const KvFormPair& p : pairs) {
+        if (!first) box_->addSpacing(rowGap);
+        first = false;
+        field(p.label, p.field, labelGap);
+    }
+    return *this;
+}
 
 KvFormBuilder& KvFormBuilder::gap(int pixels) {
-    column_->addSpacing(pixels);
+    box_->addSpacing(pixels);
     return *this;
 }
 
 KvFormBuilder& KvFormBuilder::gap(AppSpacingSize step) { return gap(int(AppSpacing::responsive(form_, step))); }
 
 KvFormBuilder& KvFormBuilder::add(QWidget* widget, int stretch, Qt::Alignment alignment) {
-    column_->addWidget(widget, stretch, alignment);
+    box_->addWidget(widget, stretch, alignment);
     return *this;
 }
 
-KvFormBuilder& KvFormBuilder::add(QBoxLayout* layout) {
-    column_->addLayout(layout);
+KvFormBuilder& KvFormBuilder::add(QBoxLayout* layout, int stretch) {
+    box_->addLayout(layout, stretch);
     return *this;
 }
 
 KvFormBuilder& KvFormBuilder::field(QWidget* label, QWidget* field, int labelGap) {
-    column_->addWidget(label);
-    column_->addSpacing(labelGap);
-    column_->addWidget(field);
+    box_->addWidget(label);
+    box_->addSpacing(labelGap);
+    box_->addWidget(field);
     return *this;
 }
 
@@ -58,13 +83,13 @@ KvFormBuilder& KvFormBuilder::row(std::initializer_list<KvFormCell> cells, int s
     auto* h = new QHBoxLayout;
     h->setSpacing(spacing);
     for (const KvFormCell& c : cells) h->addWidget(c.widget, c.stretch, c.alignment);
-    column_->addLayout(h);
+    box_->addLayout(h);
     return *this;
 }
 
 KvFormSlot* KvFormBuilder::slot(int top) {
     auto* s = new KvFormSlot(form_, top);
-    column_->addWidget(s);
+    box_->addWidget(s);
     return s;
 }
 

@@ -1,6 +1,7 @@
 #include "app/pages/account_access/access_controls.h"
 
 #include "app/components/kv_label.h"
+#include "app/design_system/kv_form_builder.h"
 #include "app/design_system/kv_paint.h"
 #include "app/design_system/kv_text.h"
 #include "app/theme/kv/kv_theme.h"
@@ -43,10 +44,7 @@ QVBoxLayout* accessFreshContent(QWidget*& content, QVBoxLayout* column, QWidget*
     }
     content = new QWidget(owner);
     column->addWidget(content);
-    auto* v = new QVBoxLayout(content);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(0);
-    return v;
+    return KvFormBuilder::plainColumn(content);
 }
 
 KvLabel* accessErrorText(const QString& text, QWidget* parent) {
@@ -144,16 +142,14 @@ KvTileButton* accessChoiceCard(const QString& title, const QString& body, Access
 // ---- reach, level, manage people ----------------------------------------------------------
 
 ReachChoice::ReachChoice(bool allTeams, bool enabled, QWidget* parent) : QWidget(parent) {
-    auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(8);
+    KvFormBuilder v(this, {}, 8);
     specific_ = accessChoiceCard(QStringLiteral("SPECIFIC TEAMS"),
                                      QStringLiteral("Only the teams you choose below. Teams you add later are not included."),
                                      {.selected = !allTeams, .indicator = IndicatorShape::radio}, this);
     all_ = accessChoiceCard(QStringLiteral("ALL TEAMS"), QStringLiteral("Every team, including ones you add later."),
                                 {.selected = allTeams, .indicator = IndicatorShape::radio}, this);
-    v->addWidget(specific_);
-    v->addWidget(all_);
+    v.add(specific_);
+    v.add(all_);
     for (auto* card : {specific_, all_}) card->setActive(enabled);
     connect(specific_, &KvButtonBase::tapped, this, [this, allTeams] {
         if (allTeams) emit changed(false);
@@ -164,17 +160,15 @@ ReachChoice::ReachChoice(bool allTeams, bool enabled, QWidget* parent) : QWidget
 }
 
 LevelChoice::LevelChoice(const QString& level, bool enabled, bool everyTeam, QWidget* parent) : QWidget(parent) {
-    auto* h = new QHBoxLayout(this);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(8);
+    KvFormBuilder h(KvFormBuilder::rowLayout(this, {}, 8));
     const bool write = level == QLatin1String("write");
     read_ = accessChoiceCard(QStringLiteral("READ"), everyTeam ? QStringLiteral("Can view every team") : QStringLiteral("Can view this team"),
                                  {.selected = !write, .compact = true}, this);
     write_ = accessChoiceCard(QStringLiteral("WRITE"),
                                   everyTeam ? QStringLiteral("Can view and edit every team") : QStringLiteral("Can view and edit"),
                                   {.selected = write, .compact = true}, this);
-    h->addWidget(read_, 1);
-    h->addWidget(write_, 1);
+    h.add(read_, 1);
+    h.add(write_, 1);
     for (auto* card : {read_, write_}) card->setActive(enabled);
     connect(read_, &KvButtonBase::tapped, this, [this, write] {
         if (write) emit changed(QStringLiteral("read"));
@@ -221,23 +215,20 @@ KvTileButton* accessTeamToggle(const QString& name, bool present, QWidget* paren
 
 TeamScopeRow::TeamScopeRow(const QString& teamName, std::optional<GrantedScope> scope, bool enabled, QWidget* parent)
     : KvWidget(parent), teamName_(teamName), scope_(std::move(scope)) {
-    auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(0);
+    KvFormBuilder v(this);
     row_ = accessTeamToggle(teamName, scope_.has_value(), this);
     row_->setActive(enabled);
-    v->addWidget(row_);
+    v.add(row_);
     connect(row_, &KvButtonBase::tapped, this, [this] {
         if (scope_) emit revoke(scope_->first);
         else emit grant();
     });
     if (scope_) {
         auto* holder = new QWidget(this);
-        auto* hv = new QVBoxLayout(holder);
-        hv->setContentsMargins(12, 0, 12, 12);
+        KvFormBuilder hv(holder, QMargins(12, 0, 12, 12), -1);
         level_ = new LevelChoice(scope_->second, enabled, false, holder);
-        hv->addWidget(level_);
-        v->addWidget(holder);
+        hv.add(level_);
+        v.add(holder);
         connect(level_, &LevelChoice::changed, this, [this](const QString& level) { emit levelChosen(scope_->first, level); });
     }
 }

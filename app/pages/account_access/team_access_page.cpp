@@ -5,6 +5,7 @@
 #include "app/components/kv_label.h"
 #include "app/components/kv_section.h"
 #include "app/models/account.h"
+#include "app/design_system/kv_form_builder.h"
 #include "app/design_system/kv_paint.h"
 #include "app/design_system/kv_scroll_area.h"
 #include "app/design_system/kv_spinner.h"
@@ -48,14 +49,12 @@ KvLabel* teamAccessText(const QString& text, double size, int weight, KvColor co
 // A title over a body, with 28 around.
 QWidget* teamAccessMessage(const QString& title, const QString& body, std::optional<KvColor> titleColor, QWidget* parent) {
     auto* box = new QWidget(parent);
-    auto* v = new QVBoxLayout(box);
-    v->setContentsMargins(28, 28, 28, 28);
-    v->setSpacing(8);
-    v->addWidget(teamAccessText(title, 12, 700, titleColor.value_or(KvColor::ink), box));
+    KvFormBuilder v(box, QMargins(28, 28, 28, 28), 8);
+    v.add(teamAccessText(title, 12, 700, titleColor.value_or(KvColor::ink), box));
     auto* b = KvLabel::wrapping(body, KvTheme::sansStyle({.fontSize = 10, .height = 1.5}), KvColor::inkSubtle, box);
     b->setReadableOn(KvColor::background);
-    v->addWidget(b);
-    v->addStretch();
+    v.add(b);
+    v.stretch(0);
     return box;
 }
 
@@ -88,9 +87,7 @@ QString scopeSummary(const AccountMember& m, const std::map<QString, QString>& t
 
 MemberRow::MemberRow(ProviderContainer& container, const AccountMember& member, bool canManage, QWidget* parent)
     : KvWidget(parent), container_(container), member_(std::make_unique<AccountMember>(member)) {
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(14, 14, 14, 14);
-    row->setSpacing(8);
+    KvFormBuilder row(KvFormBuilder::rowLayout(this, QMargins(14, 14, 14, 14), 8));
     auto* column = new QVBoxLayout;
     column->setSpacing(0);
     auto* line = new QHBoxLayout;
@@ -116,10 +113,10 @@ MemberRow::MemberRow(ProviderContainer& container, const AccountMember& member, 
     summary_->setObjectName(QStringLiteral("scopeSummary"));
     summary_->setReadableOn(KvColor::surface);
     column->addWidget(summary_);
-    row->addLayout(column, 1);
+    row.add(column, 1);
     if (canManage) {
         manage_ = teamAccessManageButton(this);
-        row->addWidget(manage_, 0, Qt::AlignTop);
+        row.add(manage_, 0, Qt::AlignTop);
         connect(manage_, &KvButtonBase::tapped, this, &MemberRow::manageRequested);
     }
     teamsWatch_ = container_.listen(scopableTeamsProvider, [this](const AsyncValue<std::vector<TeamModel>>&) { refreshSummary(); });
@@ -172,9 +169,8 @@ void TeamAccessBody::rebuild() {
     if (!state.hasValue() && state.isLoading()) {
         loading_ = true;
         content_ = new QWidget(this);
-        auto* v = new QVBoxLayout(content_);
-        v->setContentsMargins(40, 40, 40, 40);
-        v->addWidget(new KvSpinner(22, 2, content_), 0, Qt::AlignCenter);
+        KvFormBuilder v(content_, QMargins(40, 40, 40, 40), -1);
+        v.add(new KvSpinner(22, 2, content_), 0, Qt::AlignCenter);
         column_->addWidget(content_);
         return;
     }
@@ -199,9 +195,7 @@ void TeamAccessBody::rebuild() {
     const bool administers = account->canAdminister(viewer);
 
     auto* list = new QWidget;
-    auto* lv = new QVBoxLayout(list);
-    lv->setContentsMargins(0, 0, 0, 0);
-    lv->setSpacing(8);
+    KvFormBuilder lv(list, {}, 8);
     ProviderContainer* c = &container_;
     auto addRow = [&](const AccountMember& m) {
         const bool canManage = administers && m.role != QLatin1String("owner") && (!m.userId || m.userId != viewer);
@@ -209,14 +203,14 @@ void TeamAccessBody::rebuild() {
         connect(row, &MemberRow::manageRequested, this, [this, c, row] {
             spawn(showMemberAccessSheet(this, c, row->member()), "TeamAccess.manage");
         });
-        lv->addWidget(row);
+        lv.add(row);
     };
     for (const auto& m : account->active()) addRow(m);
     const auto pending = account->pending();
     if (!pending.empty()) {
-        lv->addSpacing(6);
-        lv->addWidget(accessCaption(QStringLiteral("INVITED, NOT YET ACCEPTED"), list));
-        lv->addSpacing(2);
+        lv.gap(6);
+        lv.add(accessCaption(QStringLiteral("INVITED, NOT YET ACCEPTED"), list));
+        lv.gap(2);
         for (const auto& m : pending) addRow(m);
     }
     if (account->active().empty() && pending.empty()) {
@@ -226,7 +220,7 @@ void TeamAccessBody::rebuild() {
                                         KvTheme::sansStyle({.fontSize = 11, .height = 1.5}), KvColor::inkSubtle, list);
         empty->setObjectName(QStringLiteral("peopleEmpty"));
         empty->setReadableOn(KvColor::surface);
-        lv->addWidget(empty);
+        lv.add(empty);
     }
     if (administers) {
         auto* invite = KvButton::secondary(QStringLiteral("INVITE"), KvIcon::material(0xea4d), true);
@@ -240,11 +234,10 @@ void TeamAccessBody::rebuild() {
         content_ = section;
     } else {
         auto* holder = new QWidget;
-        auto* hv = new QVBoxLayout(holder);
-        hv->setContentsMargins(20, 20, 20, 20);
+        KvFormBuilder hv(holder, QMargins(20, 20, 20, 20), -1);
         section->setMaximumWidth(720);
-        hv->addWidget(section, 0, Qt::AlignTop);
-        hv->addStretch(1);
+        hv.add(section, 0, Qt::AlignTop);
+        hv.stretch(1);
         auto* scroll = new KvScrollArea(holder);
         scroll->setParent(this);
         content_ = scroll;
@@ -258,13 +251,11 @@ void TeamAccessBody::rebuild() {
 
 TeamAccessPage::TeamAccessPage(ProviderContainer& container, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("TeamAccessPage"));
-    auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(0);
+    KvFormBuilder v(this);
     auto* title = new KvLabel(QStringLiteral("Team Access"), KvTheme::sansStyle({.fontSize = 16, .fontWeight = 700}), KvColor::ink);
-    v->addWidget(new AdaptiveAppBar({.title = title}, this));
+    v.add(new AdaptiveAppBar({.title = title}, this));
     body_ = new TeamAccessBody(container, false, this);
-    v->addWidget(body_, 1);
+    v.add(body_, 1);
 }
 
 TeamAccessPanel::TeamAccessPanel(ProviderContainer& container, QWidget* parent)

@@ -10,6 +10,7 @@
 #include "app/components/kv_section.h"
 #include "app/components/kv_switch.h"
 #include "app/design_system/adaptive.h"
+#include "app/design_system/kv_form_builder.h"
 #include "app/design_system/overlay_host.h"
 #include "app/pages/admin/admin_error_strip.h"
 #include "app/pages/admin/admin_page_parts.h"
@@ -56,14 +57,12 @@ QWidget* platformEmptyLine(const QString& text) {
 QWidget* settingRow(const SystemSetting& s) {
     auto* w = new QWidget;
     w->setObjectName(QStringLiteral("settingRow"));
-    auto* h = new QHBoxLayout(w);
-    h->setContentsMargins(0, 10, 0, 10);
-    h->setSpacing(16);
+    KvFormBuilder h(KvFormBuilder::rowLayout(w, QMargins(0, 10, 0, 10), 16));
     auto* left = new QVBoxLayout;
     left->setSpacing(2);
     left->addWidget(platformText(s.name, platformNameStyle(), KvColor::ink));
     left->addWidget(platformText(s.key, platformSmallStyle(), KvColor::inkSubtle));
-    h->addLayout(left, 1);
+    h.add(left, 1);
     auto* right = new QVBoxLayout;
     right->setSpacing(4);
     auto* value = platformText(s.value ? *s.value : QStringLiteral("—"), KvTheme::sansStyle({.fontSize = 14, .fontWeight = 700}), KvColor::ink);
@@ -75,7 +74,7 @@ QWidget* settingRow(const SystemSetting& s) {
         chip->setObjectName(QStringLiteral("settingPublicChip"));
         right->addWidget(chip, 0, Qt::AlignRight);
     }
-    h->addLayout(right);
+    h.add(right);
     return w;
 }
 
@@ -85,9 +84,7 @@ QWidget* settingRow(const SystemSetting& s) {
 
 FlagRow::FlagRow(const FeatureFlag& flag, QWidget* parent) : KvWidget(parent) {
     setObjectName(QStringLiteral("flagRow"));
-    auto* h = new QHBoxLayout(this);
-    h->setContentsMargins(0, 10, 0, 10);
-    h->setSpacing(16);
+    KvFormBuilder h(KvFormBuilder::rowLayout(this, QMargins(0, 10, 0, 10), 16));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     titleRow_ = new QHBoxLayout;
@@ -103,11 +100,11 @@ FlagRow::FlagRow(const FeatureFlag& flag, QWidget* parent) : KvWidget(parent) {
     description_ = platformText(QString(), platformSmallStyle(), KvColor::inkMuted, true);
     description_->setObjectName(QStringLiteral("flagDescription"));
     texts->addWidget(description_);
-    h->addLayout(texts, 1);
+    h.add(texts, 1);
     switch_ = new KvSwitch(false);
     switch_->setObjectName(QStringLiteral("flagSwitch"));
     switch_->setFollowsClicks(false);
-    h->addWidget(switch_, 0, Qt::AlignVCenter);
+    h.add(switch_, 0, Qt::AlignVCenter);
     connect(switch_, &KvSwitch::flipRequested, this, [this](bool on) {
         if (flag_.id) emit flipRequested(*flag_.id, on);
     });
@@ -145,21 +142,19 @@ PlatformSettingsPage::PlatformSettingsPage(ProviderContainer& container, QWidget
     connect(refresh_, &KvButtonBase::tapped, this, [holder] { spawn(holder->refresh(), "PlatformSettingsPage.refresh"); });
     maintenanceBody_ = new QWidget;
     maintenanceBody_->setObjectName(QStringLiteral("maintenanceBody"));
-    auto* mh = new QHBoxLayout(maintenanceBody_);
-    mh->setContentsMargins(0, 0, 0, 0);
-    mh->setSpacing(16);
+    KvFormBuilder mh(KvFormBuilder::rowLayout(maintenanceBody_, {}, 16));
     auto* mv = new QVBoxLayout;
     mv->setSpacing(8);
     maintenanceColumn_ = mv;
     maintenanceLine_ = platformText(QString(), KvTheme::sansStyle({.fontSize = 13}), KvColor::inkMuted, true);
     maintenanceLine_->setObjectName(QStringLiteral("maintenanceLine"));
     mv->addWidget(maintenanceLine_);
-    mh->addLayout(mv, 1);
+    mh.add(mv, 1);
     maintenanceSwitch_ = new KvSwitch(false);
     maintenanceSwitch_->setObjectName(QStringLiteral("maintenanceSwitch"));
     maintenanceSwitch_->setAccessibleName(QStringLiteral("Maintenance mode"));
     maintenanceSwitch_->setFollowsClicks(false);
-    mh->addWidget(maintenanceSwitch_, 0, Qt::AlignVCenter);
+    mh.add(maintenanceSwitch_, 0, Qt::AlignVCenter);
     connect(maintenanceSwitch_, &KvSwitch::flipRequested, this,
             [this](bool on) { spawn(confirmMaintenance(on), "PlatformSettingsPage.confirmMaintenance"); });
 

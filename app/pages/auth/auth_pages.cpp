@@ -3,6 +3,7 @@
 
 #include "app/components/kv_icon_view.h"
 #include "app/components/kv_label.h"
+#include "app/design_system/kv_form_builder.h"
 #include "app/design_system/standard_snackbar.h"
 #include "app/providers/auth/auth_flow.h"
 #include "app/providers/auth_providers.h"
@@ -24,22 +25,20 @@ namespace {
 // One row of the welcome page's feature grid.
 QWidget* welcomeFeatureRow(const QString& label, const QString& value, const QString& unit, QWidget* parent) {
     auto* row = new QWidget(parent);
-    auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(16, 14, 16, 14);
-    h->setSpacing(0);
+    KvFormBuilder h(KvFormBuilder::rowLayout(row, QMargins(16, 14, 16, 14), 0));
     auto* bar = new QWidget(row);
     bar->setFixedSize(4, 24);
     bar->setObjectName(QStringLiteral("featureBar"));
     bar->setAutoFillBackground(true);
-    h->addWidget(bar);
-    h->addSpacing(14);
-    h->addWidget(new KvLabel(label, authTextStyle(true, 11, 700, 1.4, std::nullopt, false), KvColor::ink, row), 1);
+    h.add(bar);
+    h.gap(14);
+    h.add(new KvLabel(label, authTextStyle(true, 11, 700, 1.4, std::nullopt, false), KvColor::ink, row), 1);
     auto* v = new KvLabel(value, authTextStyle(false, 18, 900, -0.36, std::nullopt, true),
                           KvColor::ink, row);
     v->setObjectName(QStringLiteral("featureValue"));
-    h->addWidget(v);
-    h->addSpacing(6);
-    h->addWidget(new KvLabel(unit.toUpper(), authTextStyle(true, 10, 600, 1.2, std::nullopt, false), KvColor::inkSubtle, row));
+    h.add(v);
+    h.gap(6);
+    h.add(new KvLabel(unit.toUpper(), authTextStyle(true, 10, 600, 1.2, std::nullopt, false), KvColor::inkSubtle, row));
     return row;
 }
 
@@ -48,12 +47,10 @@ class WelcomeFeatureGrid : public KvWidget {
 public:
     explicit WelcomeFeatureGrid(QWidget* parent) : KvWidget(parent) {
         setObjectName(QStringLiteral("featureGrid"));
-        auto* v = new QVBoxLayout(this);
-        v->setContentsMargins(1, 1, 1, 1);
-        v->setSpacing(1);
-        v->addWidget(welcomeFeatureRow(QStringLiteral("GPS ANALYTICS"), QStringLiteral("41"), QStringLiteral("metrics"), this));
-        v->addWidget(welcomeFeatureRow(QStringLiteral("TEAM MANAGEMENT"), QStringLiteral("∞"), QStringLiteral("squads"), this));
-        v->addWidget(welcomeFeatureRow(QStringLiteral("LOAD MANAGEMENT"), QStringLiteral("ACWR"), QStringLiteral("live"), this));
+        KvFormBuilder v(this, QMargins(1, 1, 1, 1), 1);
+        v.add(welcomeFeatureRow(QStringLiteral("GPS ANALYTICS"), QStringLiteral("41"), QStringLiteral("metrics"), this));
+        v.add(welcomeFeatureRow(QStringLiteral("TEAM MANAGEMENT"), QStringLiteral("∞"), QStringLiteral("squads"), this));
+        v.add(welcomeFeatureRow(QStringLiteral("LOAD MANAGEMENT"), QStringLiteral("ACWR"), QStringLiteral("live"), this));
     }
 
 protected:

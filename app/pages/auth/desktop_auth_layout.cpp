@@ -7,6 +7,7 @@
 #include "app/components/kv_tile_button.h"
 #include "app/components/legal_link.h"
 #include "app/design_system/adaptive.h"
+#include "app/design_system/kv_form_builder.h"
 #include "app/design_system/kv_paint.h"
 #include "app/design_system/kv_scroll_area.h"
 #include "app/design_system/kv_spinner.h"
@@ -49,15 +50,8 @@ KvTileButton* authTrailingButton(QWidget* parent) {
 KvAuthField::KvAuthField(const QString& label, const QString& hint, KeyboardType keyboard, KeyboardAction action, bool obscure,
                          QWidget* parent)
     : KvWidget(parent), label_(label), action_(action) {
-    auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(8);
     labelView_ = new KvLabel(label.toUpper(), authFieldSmallMono(this, 700, 1.5), KvColor::inkSubtle, this);
     labelView_->setObjectName(QStringLiteral("authFieldLabel"));
-    v->addWidget(labelView_);
-    auto* box = new QHBoxLayout();
-    box->setContentsMargins(1, 1, 1, 1);
-    box->setSpacing(0);
     input_ = new QLineEdit(this);
     input_->setObjectName(QStringLiteral("authFieldInput"));
     input_->setFrame(false);
@@ -66,8 +60,8 @@ KvAuthField::KvAuthField(const QString& label, const QString& hint, KeyboardType
     input_->setTextMargins(16, 14, 16, 14);
     if (keyboard == KeyboardType::emailAddress) input_->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
     input_->installEventFilter(this);
-    box->addWidget(input_, 1);
-    v->addLayout(box);
+    // The label over the box; the trailing control joins the input in the box's row.
+    KvFormBuilder(this, {}, 8).add(labelView_).row(0, [this](KvFormBuilder& box) { box.add(input_, 1); }, 0, QMargins(1, 1, 1, 1));
     connect(input_, &QLineEdit::returnPressed, this, [this] {
         if (action_ == KeyboardAction::next) {
             // On to the next field, past this field's own trailing control.
@@ -84,11 +78,9 @@ void KvAuthField::setObscure(bool obscure) { input_->setEchoMode(obscure ? QLine
 void KvAuthField::setTrailing(const QString& label) {
     if (!trailing_) {
         trailing_ = authTrailingButton(this);
-        auto* h = new QHBoxLayout(trailing_);
-        h->setContentsMargins(14, 0, 14, 0);
         trailingText_ = new KvLabel(QString(), authFieldSmallMono(this, 700, 1.2), KvColor::inkMuted, trailing_);
         trailingText_->setAlignment(Qt::AlignCenter);
-        h->addWidget(trailingText_);
+        KvFormBuilder::rowLayout(trailing_, QMargins(14, 0, 14, 0), 0, {{trailingText_}});
         static_cast<QHBoxLayout*>(layout()->itemAt(1)->layout())->addWidget(trailing_);
         connect(trailing_, &KvButtonBase::tapped, this, &KvAuthField::trailingTapped);
     }
@@ -135,10 +127,8 @@ void KvAuthField::paintEvent(QPaintEvent*) {
 DesktopAuthTextField::DesktopAuthTextField(const QString& label, const QString& hint, bool password, KeyboardType keyboard,
                                            KeyboardAction action, QWidget* parent)
     : KvWidget(parent), password_(password), obscured_(password) {
-    auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(0, 0, 0, 0);
     field_ = new KvAuthField(label, hint, keyboard, action, password, this);
-    v->addWidget(field_);
+    KvFormBuilder(this).add(field_);
     if (password) {
         field_->setTrailing(QStringLiteral("SHOW"));
         connect(field_, &KvAuthField::trailingTapped, this, [this] {
@@ -281,14 +271,11 @@ public:
 
 DesktopAuthErrorBanner::DesktopAuthErrorBanner(const QString& message, QWidget* parent) : KvWidget(parent) {
     setObjectName(QStringLiteral("authErrorBanner"));
-    auto* h = new QHBoxLayout(this);
-    h->setContentsMargins(14, 14, 14, 14);
-    h->setSpacing(10);
-    h->addWidget(new KvIconView(KvIcon::material(MaterialIcons::errorOutline), 18, KvColor::red, this), 0, Qt::AlignVCenter);
+    auto* icon = new KvIconView(KvIcon::material(MaterialIcons::errorOutline), 18, KvColor::red, this);
     text_ = new AuthBannerText(message, authTextStyle(true, 12, 600, 0.4, 1.4, false), this);
     text_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     text_->setObjectName(QStringLiteral("authErrorText"));
-    h->addWidget(text_, 1);
+    KvFormBuilder::rowLayout(this, QMargins(14, 14, 14, 14), 10, {{icon, 0, Qt::AlignVCenter}, {text_, 1}});
 }
 
 void DesktopAuthErrorBanner::themeChanged() {
@@ -414,18 +401,16 @@ private:
 AuthFooter::AuthFooter(const QString& pendingVersion, QWidget* parent) : KvWidget(parent) {
     setObjectName(QStringLiteral("authFooter"));
     const TextStyle style = authTextStyle(true, 10, 600, 1.0, std::nullopt, false);
-    auto* h = new QHBoxLayout(this);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(0);
-    h->addWidget(new LegalLink(QStringLiteral("PRIVACY"), legal_pages::privacyAddress(), style, 0, this));
-    h->addWidget(new KvLabel(QStringLiteral("  ·  "), style, KvColor::inkSubtle, this));
-    h->addWidget(new LegalLink(QStringLiteral("TERMS"), legal_pages::termsAddress(), style, 0, this));
-    h->addWidget(new KvLabel(QStringLiteral("  ·  "), style, KvColor::inkSubtle, this));
-    h->addWidget(new AuthSupportLink(style, this));
-    h->addStretch(1);
+    KvFormBuilder h(KvFormBuilder::rowLayout(this, {}, 0));
+    h.add(new LegalLink(QStringLiteral("PRIVACY"), legal_pages::privacyAddress(), style, 0, this))
+        .add(new KvLabel(QStringLiteral("  ·  "), style, KvColor::inkSubtle, this))
+        .add(new LegalLink(QStringLiteral("TERMS"), legal_pages::termsAddress(), style, 0, this))
+        .add(new KvLabel(QStringLiteral("  ·  "), style, KvColor::inkSubtle, this))
+        .add(new AuthSupportLink(style, this))
+        .stretch();
     version_ = new KvLabel(versionFor(QCoreApplication::applicationVersion(), pendingVersion), style, KvColor::inkSubtle, this);
     version_->setObjectName(QStringLiteral("authFooterVersion"));
-    h->addWidget(version_);
+    h.add(version_);
 }
 
 QString AuthFooter::versionText() const { return version_->text(); }
@@ -439,8 +424,7 @@ QString AuthFooter::versionFor(const QString& applicationVersion, const QString&
 DesktopAuthLayout::DesktopAuthLayout(QWidget* child, bool showBack, std::function<void()> back, bool frameFooter, QWidget* parent)
     : KvWidget(parent), child_(child), showBack_(showBack), back_(std::move(back)), frameFooter_(frameFooter) {
     setObjectName(QStringLiteral("DesktopAuthLayout"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
+    KvFormBuilder::plainColumn(this);
     arrange();
 }
 
@@ -472,24 +456,16 @@ void DesktopAuthLayout::arrange() {
         return chip;
     };
     if (wide_) {
-        auto* row = new QHBoxLayout(current_);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(0);
-        row->addWidget(makeDesktopBrandStage(), 11);
+        KvFormBuilder row(KvFormBuilder::rowLayout(current_, {}, 0));
+        row.add(makeDesktopBrandStage(), 11);
         auto* columnHost = new QWidget(current_);
         auto* stack = new QGridLayout(columnHost);
         stack->setContentsMargins(0, 0, 0, 0);
         auto* column = new QWidget();
-        auto* v = new QVBoxLayout(column);
-        v->setContentsMargins(64, 48, 64, 48);
-        v->setSpacing(0);
-        v->addStretch(1);
-        v->addWidget(child_);
-        if (frameFooter_) {
-            v->addSpacing(32);
-            v->addWidget(new AuthFooter(QString(), column));
-        }
-        v->addStretch(1);
+        KvFormBuilder v(column, QMargins(64, 48, 64, 48));
+        v.stretch().add(child_);
+        if (frameFooter_) v.gap(32).add(new AuthFooter(QString(), column));
+        v.stretch();
         auto* scroll = new KvScrollArea(new KvPageWidth(column, 520, Qt::AlignCenter, false));
         scroll->setWidgetResizable(true);
         stack->addWidget(scroll, 0, 0);
@@ -502,31 +478,17 @@ void DesktopAuthLayout::arrange() {
             stack->addLayout(holder, 0, 0, Qt::AlignLeft | Qt::AlignTop);
             chip->raise();
         }
-        row->addWidget(columnHost, 10);
+        row.add(columnHost, 10);
     } else {
-        auto* v = new QVBoxLayout(current_);
-        v->setContentsMargins(0, 0, 0, 0);
-        v->setSpacing(0);
-        if (showBack_) {
-            auto* bar = new QHBoxLayout();
-            bar->setContentsMargins(16, 12, 16, 0);
-            bar->addWidget(makeChip(current_), 0, Qt::AlignLeft);
-            v->addLayout(bar);
-        }
+        KvFormBuilder v(current_);
+        if (showBack_) v.row(-1, [&](KvFormBuilder& bar) { bar.add(makeChip(current_), 0, Qt::AlignLeft); }, 0, QMargins(16, 12, 16, 0));
         auto* column = new QWidget();
-        auto* cv = new QVBoxLayout(column);
-        cv->setContentsMargins(0, 0, 0, 32);
-        cv->setSpacing(0);
-        cv->addWidget(makeMobileBrandStage());
         auto* form = new QWidget();
-        auto* fv = new QVBoxLayout(form);
-        fv->setContentsMargins(22, 24, 22, 24);
-        fv->addWidget(child_);
-        cv->addWidget(new KvPageWidth(form, 520, Qt::AlignHCenter, false));
-        cv->addStretch(1);
+        KvFormBuilder(form, QMargins(22, 24, 22, 24), -1).add(child_);
+        KvFormBuilder(column, QMargins(0, 0, 0, 32)).add(makeMobileBrandStage()).add(new KvPageWidth(form, 520, Qt::AlignHCenter, false)).stretch();
         auto* scroll = new KvScrollArea(column);
         scroll->setWidgetResizable(true);
-        v->addWidget(scroll, 1);
+        v.add(scroll, 1);
     }
     layout()->addWidget(current_);
     child_->show();
@@ -578,10 +540,7 @@ void AuthSwitchLine::focusOutEvent(QFocusEvent* e) {
 DesktopAuthPage::DesktopAuthPage(const QString& objectName, KvNavigator& navigation, QWidget* parent)
     : KvWidget(parent), nav_(navigation) {
     setObjectName(objectName);
-    auto* column = new QWidget();
-    form_ = new QVBoxLayout(column);
-    form_->setContentsMargins(0, 0, 0, 0);
-    form_->setSpacing(0);
+    form_ = KvFormBuilder::plainColumn(new QWidget());
 }
 
 QWidget* DesktopAuthPage::formWidget() const { return form_->parentWidget(); }
@@ -606,9 +565,7 @@ void DesktopAuthPage::placeInFrame(bool showBack, bool frameFooter) {
     frame_ = new DesktopAuthLayout(formWidget(), showBack, [this] {
         nav_.pop();
     }, frameFooter, this);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(frame_);
+    KvFormBuilder(this).add(frame_);
 }
 
 void DesktopAuthPage::setError(const QString& message) {

@@ -1,6 +1,7 @@
 #include "app/pages/auth/kv_auth_checkbox.h"
 
 #include "app/components/kv_tile_button.h"
+#include "app/design_system/kv_form_builder.h"
 #include "app/design_system/kv_icon.h"
 #include "app/design_system/kv_paint.h"
 #include "app/pages/auth/kv_auth_phone.h"
@@ -40,9 +41,8 @@ KvAuthCheckbox::KvAuthCheckbox(bool value, int boxSize, QWidget* parent) : KvWid
     target_ = new PhoneMinTapTarget(box_, QSize(48, 48), this);
     setFocusProxy(box_);
     setAccessibleDescription(value ? QStringLiteral("checked") : QStringLiteral("unchecked"));
-    auto* h = new QHBoxLayout(this);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->addWidget(target_);
+    KvFormBuilder h(KvFormBuilder::rowLayout(this, {}, -1));
+    h.add(target_);
     connect(box_, &KvButtonBase::tapped, this, &KvAuthCheckbox::toggle);
     connect(target_, &PhoneMinTapTarget::tapped, this, &KvAuthCheckbox::toggle);
 }

@@ -1,5 +1,6 @@
 #include "app/pages/auth/kv_brand_stage.h"
 
+#include "app/design_system/kv_form_builder.h"
 #include "app/components/kv_label.h"
 #include "app/pages/auth/auth_text.h"
 
@@ -165,22 +166,19 @@ KvBrandStageDesktop::KvBrandStageDesktop(const QStringList& lines, const QString
     : KvWidget(parent) {
     setObjectName(QStringLiteral("brandStageDesktop"));
     auto* content = new QWidget(this);
-    auto* v = new QVBoxLayout(content);
-    v->setContentsMargins(56, 48, 56, 48);
-    v->setSpacing(0);
-    v->addWidget(new KvBrandLockup(false, content), 0, Qt::AlignLeft);
-    v->addStretch(1);
-    v->addWidget(new BrandStageHeadline(lines, accentWord, 64, 0.95, content));
-    v->addSpacing(24);
+    KvFormBuilder v(content, QMargins(56, 48, 56, 48));
+    v.add(new KvBrandLockup(false, content), 0, Qt::AlignLeft);
+    v.stretch(1);
+    v.add(new BrandStageHeadline(lines, accentWord, 64, 0.95, content));
+    v.gap(24);
     auto* text = KvLabel::wrapping(copy, authTextStyle(true, 12, std::nullopt, 0.48, 1.6, false), KvColor::inkMuted, content);
     text->setObjectName(QStringLiteral("brandCopy"));
     text->setMaximumWidth(420);
-    v->addWidget(text);
-    v->addStretch(1);
+    v.add(text);
+    v.stretch(1);
     auto* strip = new KvWidget(content);
     strip->setObjectName(QStringLiteral("brandStats"));
-    auto* row = new QHBoxLayout(strip);
-    row->setContentsMargins(0, 19, 0, 0);
+    KvFormBuilder row(KvFormBuilder::rowLayout(strip, QMargins(0, 19, 0, 0), -1));
     for (const KvBrandStat& s : stats) {
         auto* cell = new QVBoxLayout();
         cell->setSpacing(6);
@@ -188,9 +186,9 @@ KvBrandStageDesktop::KvBrandStageDesktop(const QStringList& lines, const QString
                                     KvColor::ink, strip));
         cell->addWidget(new KvLabel(s.label, authTextStyle(true, 10, 600, 1.2, 1.0, false),
                                     KvColor::inkSubtle, strip));
-        row->addLayout(cell, 1);
+        row.box()->addLayout(cell, 1);
     }
-    v->addWidget(strip);
+    v.add(strip);
     brandStageLayer(this, content);
 }
 
@@ -211,12 +209,10 @@ KvBrandStageMobile::KvBrandStageMobile(const QStringList& lines, const QString& 
     setObjectName(QStringLiteral("brandStageMobile"));
     setFixedHeight(height);
     auto* content = new QWidget(this);
-    auto* v = new QVBoxLayout(content);
-    v->setContentsMargins(22, 24, 22, 24);
-    v->setSpacing(0);
-    v->addWidget(new KvBrandLockup(true, content), 0, Qt::AlignLeft);
-    v->addStretch(1);
-    if (!hideHeadline) v->addWidget(new BrandStageHeadline(lines, accentWord, 38, 1.0, content));
+    KvFormBuilder v(content, QMargins(22, 24, 22, 24));
+    v.add(new KvBrandLockup(true, content), 0, Qt::AlignLeft);
+    v.stretch(1);
+    if (!hideHeadline) v.add(new BrandStageHeadline(lines, accentWord, 38, 1.0, content));
     brandStageLayer(this, content);
 }
 

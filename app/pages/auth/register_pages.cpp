@@ -4,6 +4,7 @@
 
 #include "app/components/kv_label.h"
 #include "app/components/legal_consent_label.h"
+#include "app/design_system/kv_form_builder.h"
 #include "app/design_system/kv_spinner.h"
 #include "app/design_system/standard_snackbar.h"
 #include "app/pages/auth/auth_pages.h"
@@ -76,9 +77,8 @@ public:
         setFixedSize(56, 64);
         input_ = new OtpCellInput([index, onPaste](const QString& text) { onPaste(index, text); }, this);
         input_->setObjectName(QStringLiteral("otpInput%1").arg(index));
-        auto* v = new QVBoxLayout(this);
-        v->setContentsMargins(1, 1, 1, 1);
-        v->addWidget(input_);
+        KvFormBuilder v(this, QMargins(1, 1, 1, 1), -1);
+        v.add(input_);
         input_->installEventFilter(this);
         connect(input_, &QLineEdit::textEdited, this, [this, index, onChange](const QString& text) {
             update();

@@ -3,6 +3,7 @@
 #include "platform/base/log_categories.h"
 
 #include "app/components/kv_label.h"
+#include "app/design_system/kv_form_builder.h"
 #include "app/design_system/standard_snackbar.h"
 #include "app/pages/auth/auth_pages.h"
 #include "app/pages/auth/auth_text.h"
@@ -77,23 +78,19 @@ DesktopResetPasswordPage::DesktopResetPasswordPage(CloudAuth& auth, KvNavigator&
     addErrorBanner(FormValidators::passwordRule(QString()).value_or(QString()));
 
     emailStep_ = new QWidget(column);
-    auto* first = new QVBoxLayout(emailStep_);
-    first->setContentsMargins(0, 0, 0, 0);
-    first->setSpacing(0);
+    KvFormBuilder first(emailStep_);
     email_ = new DesktopAuthTextField(QStringLiteral("EMAIL"), QString::fromLatin1(kAuthEmailHint), false, KeyboardType::emailAddress,
                                       KeyboardAction::done, emailStep_);
     email_->setObjectName(QStringLiteral("resetEmail"));
     email_->setText(email);
     connect(email_, &DesktopAuthTextField::submitted, this, &DesktopResetPasswordPage::sendCode);
-    first->addWidget(email_);
-    first->addSpacing(24);
-    send_ = addBusyButton(first, emailStep_, QStringLiteral("Send reset code"), QStringLiteral("resetSend"), [this] { sendCode(); });
+    first.add(email_);
+    first.gap(24);
+    send_ = addBusyButton(first.column(), emailStep_, QStringLiteral("Send reset code"), QStringLiteral("resetSend"), [this] { sendCode(); });
     v->addWidget(emailStep_);
 
     codeStep_ = new QWidget(column);
-    auto* second = new QVBoxLayout(codeStep_);
-    second->setContentsMargins(0, 0, 0, 0);
-    second->setSpacing(0);
+    KvFormBuilder second(codeStep_);
     code_ = new DesktopAuthTextField(QStringLiteral("RESET CODE"), QStringLiteral("Enter 6-digit code"), false, KeyboardType::number,
                                      KeyboardAction::next, codeStep_);
     code_->setObjectName(QStringLiteral("resetCode"));
@@ -103,21 +100,21 @@ DesktopResetPasswordPage::DesktopResetPasswordPage(CloudAuth& auth, KvNavigator&
         const QString digits = resetPagesCodeDigits(text);
         if (digits != text) code_->setText(digits);
     });
-    second->addWidget(code_);
-    second->addSpacing(16);
+    second.add(code_);
+    second.gap(16);
     // The one password rule, shown before anything is typed.
     password_ = new DesktopAuthTextField(QStringLiteral("NEW PASSWORD"), FormValidators::passwordRuleHint(), true, KeyboardType::text,
                                          KeyboardAction::done, codeStep_);
     password_->setObjectName(QStringLiteral("resetPassword"));
     connect(password_, &DesktopAuthTextField::submitted, this, &DesktopResetPasswordPage::resetPassword);
-    second->addWidget(password_);
-    second->addSpacing(24);
-    reset_ = addBusyButton(second, codeStep_, QStringLiteral("Reset password"), QStringLiteral("resetSubmit"), [this] { resetPassword(); });
-    second->addSpacing(12);
+    second.add(password_);
+    second.gap(24);
+    reset_ = addBusyButton(second.column(), codeStep_, QStringLiteral("Reset password"), QStringLiteral("resetSubmit"), [this] { resetPassword(); });
+    second.gap(12);
     resend_ = authButton(AuthButtonLook::link, QStringLiteral("DIDN'T RECEIVE IT? RESEND CODE"), {}, codeStep_);
     resend_->setObjectName(QStringLiteral("resetResend"));
     connect(resend_, &KvButtonBase::tapped, this, &DesktopResetPasswordPage::resendCode);
-    second->addWidget(resend_, 0, Qt::AlignHCenter);
+    second.add(resend_, 0, Qt::AlignHCenter);
     codeStep_->hide();
     v->addWidget(codeStep_);
 
@@ -220,21 +217,14 @@ class DesktopConfirmPasswordPage::RequirementList : public KvWidget {
 public:
     explicit RequirementList(QWidget* parent) : KvWidget(parent) {
         setObjectName(QStringLiteral("passwordRequirements"));
-        auto* v = new QVBoxLayout(this);
-        v->setContentsMargins(14, 12, 14, 12);
-        v->setSpacing(0);
-        v->addWidget(new KvLabel(QStringLiteral("PASSWORD REQUIREMENTS"), authTextStyle(true, 10, 700, 1.2, std::nullopt, false),
+        KvFormBuilder v(this, QMargins(14, 12, 14, 12));
+        v.add(new KvLabel(QStringLiteral("PASSWORD REQUIREMENTS"), authTextStyle(true, 10, 700, 1.2, std::nullopt, false),
                                  KvColor::inkSubtle, this));
-        v->addSpacing(8);
+        v.gap(8);
         for (const PasswordRequirement& r : requirements(QString())) {
-            auto* row = new QHBoxLayout();
-            row->setContentsMargins(0, 3, 0, 3);
-            row->setSpacing(10);
             auto* mark = new ResetPagesRequirementMark(this);
-            row->addWidget(mark, 0, Qt::AlignVCenter);
             auto* label = new KvLabel(r.label, style(false), KvColor::inkMuted, this);
-            row->addWidget(label, 1);
-            v->addLayout(row);
+            v.row(10, [&](KvFormBuilder& row) { row.add(mark, 0, Qt::AlignVCenter).add(label, 1); }, 0, QMargins(0, 3, 0, 3));
             rows_ << Row{mark, label, false};
         }
     }

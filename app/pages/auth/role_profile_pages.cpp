@@ -7,6 +7,7 @@
 #include "app/components/kv_label.h"
 #include "app/components/kv_option_row.h"
 #include "app/components/kv_button.h"
+#include "app/design_system/kv_form_builder.h"
 #include "app/design_system/adaptive.h"
 #include "app/design_system/kv_paint.h"
 #include "app/design_system/kv_scroll_area.h"
@@ -82,9 +83,7 @@ KvFormField* profileField(const QString& label, const std::optional<QString>& hi
 // The form's scroll body inside the 720-wide tablet page, on the background.
 QVBoxLayout* profileBody(QWidget* page, QVBoxLayout* pageColumn, int sidePadding) {
     auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(sidePadding, 0, sidePadding, 24);
-    column->setSpacing(0);
+    QVBoxLayout* column = KvFormBuilder(content, QMargins(sidePadding, 0, sidePadding, 24)).column();
     auto* scroll = new KvScrollArea(new KvTabletPageWidth(content), Qt::Vertical, page);
     pageColumn->addWidget(scroll, 1);
     return column;
@@ -92,11 +91,9 @@ QVBoxLayout* profileBody(QWidget* page, QVBoxLayout* pageColumn, int sidePadding
 
 QWidget* profileTitle(const QString& text, int rightPadding) {
     auto* holder = new QWidget;
-    auto* row = new QHBoxLayout(holder);
-    row->setContentsMargins(0, 0, rightPadding, 0);
     auto* label = new KvLabel(text, KvTheme::sansStyle({.fontSize = 16, .fontWeight = 700}), KvColor::ink, holder);
     label->setObjectName(QStringLiteral("profileTitle"));
-    row->addWidget(label);
+    KvFormBuilder::rowLayout(holder, QMargins(0, 0, rightPadding, 0), -1, {{label}});
     return holder;
 }
 
@@ -125,15 +122,13 @@ void profilePickInto(QWidget* context, ProviderContainer& container, RoleProfile
 QWidget* profileSheet(const QString& title, const QStringList& rows, const QString& emptyText,
                       std::function<void(QWidget*, const QString&)> chosen) {
     auto* sheet = new QWidget;
-    auto* v = new QVBoxLayout(sheet);
-    v->setContentsMargins(16, 16, 16, 16);
-    v->setSpacing(4);
-    v->addWidget(new KvLabel(title, KvTheme::sansStyle({.fontSize = 16, .fontWeight = 700}), KvColor::ink, sheet));
-    if (rows.isEmpty()) v->addWidget(KvLabel::wrapping(emptyText, KvTheme::sansStyle({.fontSize = 14}), KvColor::inkMuted, sheet));
+    KvFormBuilder v(sheet, QMargins(16, 16, 16, 16), 4);
+    v.add(new KvLabel(title, KvTheme::sansStyle({.fontSize = 16, .fontWeight = 700}), KvColor::ink, sheet));
+    if (rows.isEmpty()) v.add(KvLabel::wrapping(emptyText, KvTheme::sansStyle({.fontSize = 14}), KvColor::inkMuted, sheet));
     for (const QString& text : rows) {
         auto* row = new KvOptionRow(text, std::nullopt, false, std::nullopt, sheet);
         QObject::connect(row, &KvOptionRow::tapped, sheet, [sheet, text, chosen] { chosen(sheet, text); });
-        v->addWidget(row);
+        v.add(row);
     }
     return sheet;
 }
@@ -204,9 +199,7 @@ void RoleProfilePickField::focusOutEvent(QFocusEvent* e) {
 
 PreferredSportBottomSheet::PreferredSportBottomSheet(ProviderContainer& container, QWidget* parent) : KvWidget(parent) {
     setObjectName(QStringLiteral("PreferredSportBottomSheet"));
-    auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->addWidget(profileSheet(QStringLiteral("Preferred Sport"), profileSportTitles(container), QStringLiteral("No sports to choose from."),
+    KvFormBuilder(this).add(profileSheet(QStringLiteral("Preferred Sport"), profileSportTitles(container), QStringLiteral("No sports to choose from."),
                               [](QWidget* sheet, const QString& title) { closeRouteOf(sheet, title); }));
 }
 
@@ -217,10 +210,8 @@ SportPositionsBottomsheet::SportPositionsBottomsheet(ProviderContainer& containe
     if (loaded)
         for (const SportPositionModel& p : positionsOfSport(*loaded, container.read(createPlayerStateProvider).preferred_sport))
             if (p.position) rows << *p.position;
-    auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(0, 0, 0, 0);
     ProviderContainer* c = &container;
-    v->addWidget(profileSheet(QStringLiteral("Preferred Position"), rows, QStringLiteral("No positions for this sport."),
+    KvFormBuilder(this).add(profileSheet(QStringLiteral("Preferred Position"), rows, QStringLiteral("No positions for this sport."),
                               [c](QWidget* sheet, const QString& position) {
                                   profileLog(QStringLiteral("Position: ") + position);
                                   c->notifier(createPlayerStateProvider).setPosition(position);
@@ -256,11 +247,9 @@ AddProfileFormPage::AddProfileFormPage(ProviderContainer& container, KvNavigator
     keep_.push_back(container_.listen(sportPositionsStateProvider, [](const AsyncValue<std::vector<SportPositionModel>>&) {}));
     keep_.push_back(container_.listen(updatedSportOptionsModelProvider, [](const std::optional<std::vector<SportOptionModel>>&) {}));
     keep_.push_back(container_.listen(updatedSportPositionsModelProvider, [](const std::optional<std::vector<SportPositionModel>>&) {}));
-    auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(0);
-    v->addWidget(new AdaptiveAppBar({.title = profileTitle(titleText(), 38)}, this));
-    QVBoxLayout* column = profileBody(this, v, 22);
+    KvFormBuilder page(this);
+    page.add(new AdaptiveAppBar({.title = profileTitle(titleText(), 38)}, this));
+    QVBoxLayout* column = profileBody(this, page.column(), 22);
     if (role_ == QLatin1String("Player")) buildPlayerForm(column);
     else if (role_ == QLatin1String("Coach")) buildCoachForm(column);
     else if (role_ == QLatin1String("Parent")) buildParentForm(column);
@@ -282,14 +271,11 @@ void AddProfileFormPage::buildPlayerForm(QVBoxLayout* column) {
     sports_ = new PlayerSportsSelector(container_, {.onChanged = [this](const SportSelection& s) { sportsChanged(s); }}, this);
     column->addWidget(sports_);
     positionBlock_ = new QWidget(this);
-    auto* pv = new QVBoxLayout(positionBlock_);
-    pv->setContentsMargins(0, 20, 0, 0);
-    pv->setSpacing(8);
-    pv->addWidget(profileCaption(QStringLiteral("Preferred Position"), positionBlock_));
+    auto* positionCaption = profileCaption(QStringLiteral("Preferred Position"), positionBlock_);
     position_ = new RoleProfilePickField(QStringLiteral("Select Position"), positionBlock_);
     position_->setObjectName(QStringLiteral("profilePosition"));
     connect(position_, &RoleProfilePickField::tapped, this, [this] { pickPosition(); });
-    pv->addWidget(position_);
+    KvFormBuilder(positionBlock_, QMargins(0, 20, 0, 0)).field(positionCaption, position_, 8);
     positionBlock_->hide();
     column->addWidget(positionBlock_);
     auto& pending = container_.notifier(createPlayerStateProvider);
@@ -458,11 +444,9 @@ UserProfilePage::UserProfilePage(ProviderContainer& container, QWidget* parent)
     keep_.push_back(container_.listen(updatedSportPositionsModelProvider, [](const std::optional<std::vector<SportPositionModel>>&) {}));
     keep_.push_back(container_.listen(createPlayerStateProvider, [](const PlayerAddModel&) {}));
     keep_.push_back(container_.listen(selectedValueProvider, [](const std::optional<QString>&) {}));
-    auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(0);
-    v->addWidget(new AdaptiveAppBar({.title = profileTitle(titleText(), 32)}, this));
-    holder_ = profileBody(this, v, 24);
+    KvFormBuilder page(this);
+    page.add(new AdaptiveAppBar({.title = profileTitle(titleText(), 32)}, this));
+    holder_ = profileBody(this, page.column(), 24);
     keep_.push_back(container_.listen(userStateProvider, [this](const std::optional<UserModel>&) { rebuild(); }));
     rebuild();
 }
@@ -492,9 +476,7 @@ void UserProfilePage::rebuild() {
     sport_ = position_ = nullptr;
     submit_ = nullptr;
     form_ = new QWidget(this);
-    auto* column = new QVBoxLayout(form_);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    QVBoxLayout* column = KvFormBuilder::plainColumn(form_);
     holder_->addWidget(form_);
     holder_->addStretch(1);
 

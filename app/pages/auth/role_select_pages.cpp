@@ -9,6 +9,7 @@
 #include "app/components/kv_label.h"
 #include "app/components/kv_tile_button.h"
 #include "app/design_system/adaptive.h"
+#include "app/design_system/kv_form_builder.h"
 #include "app/design_system/kv_paint.h"
 #include "app/design_system/kv_scroll_area.h"
 #include "app/design_system/kv_text.h"
@@ -110,66 +111,56 @@ void RoleSavingBar::paintEvent(QPaintEvent*) {
 RoleSelectScreen::RoleSelectScreen(ProviderContainer& container, KvNavigator& navigation, QWidget* parent)
     : KvWidget(parent), container_(container), navigation_(navigation) {
     setObjectName(QStringLiteral("RoleSelectScreen"));
-    auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(0);
+    KvFormBuilder v(this);
     signOut_ = roleSignOutButton(nullptr);
     connect(signOut_, &KvButtonBase::tapped, this, [this] { signOut(); });
-    v->addWidget(new AdaptiveAppBar({.actions = {signOut_}, .showBackButton = false}, this));
+    v.add(new AdaptiveAppBar({.actions = {signOut_}, .showBackButton = false}, this));
 
     auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(24, 0, 24, 24);
-    column->setSpacing(0);
+    KvFormBuilder column(content, QMargins(24, 0, 24, 24));
     bar_ = new RoleSavingBar(content);
     bar_->hide();
-    column->addWidget(bar_);
+    column.add(bar_);
     TextStyle brand = roleStyle(KvTheme::of(this).textTheme.headlineLarge, 700);
     auto* name = roleText(QStringLiteral("Korvane"), brand, KvColor::accent, content);
-    column->addWidget(name);
-    column->addSpacing(8);
-    column->addWidget(roleText(QStringLiteral("Welcome! Sign up as a coach to manage your team's performance tracking."),
+    column.add(name);
+    column.gap(8);
+    column.add(roleText(QStringLiteral("Welcome! Sign up as a coach to manage your team's performance tracking."),
                                KvTheme::of(this).textTheme.titleMedium, KvColor::ink, content));
-    column->addSpacing(32);
+    column.gap(32);
     coachCard_ = new RoleCard(QStringLiteral("Coach"),
                               QStringLiteral("Meticulously analyze and monitor the performance of your team players with "
                                              "comprehensive GPS tracking and load management."),
                               [this] { chooseCoach(); }, argb(0xFFC44800), KvIcon::material(kRoleIconSports), content);
     coachCard_->setMinimumHeight(220);
-    column->addWidget(coachCard_);
-    column->addSpacing(24);
+    column.add(coachCard_);
+    column.gap(24);
 
     auto* info = new RoleInfoCard(content);
-    auto* iv = new QVBoxLayout(info);
-    iv->setContentsMargins(16, 16, 16, 16);
-    iv->setSpacing(0);
-    auto* head = new QHBoxLayout;
-    head->setSpacing(8);
+    KvFormBuilder iv(info, QMargins(16, 16, 16, 16));
     auto* icon = new KvIconButton(KvIcon::material(MaterialIcons::info), QString(), 20, KvColor::accent, info);
     icon->setFocusPolicy(Qt::NoFocus);
     icon->setAttribute(Qt::WA_TransparentForMouseEvents);
-    head->addWidget(icon);
     auto* heading = KvLabel::wrapping(QStringLiteral("Coach-Centric Platform"), roleStyle(KvTheme::of(this).textTheme.titleMedium, 700),
                                       KvColor::accent, info);
     heading->setReadableOn(KvColor::surface);
-    head->addWidget(heading, 1);
-    iv->addLayout(head);
-    iv->addSpacing(12);
+    iv.row({{icon}, {heading, 1}}, 8);
+    iv.gap(12);
     auto* lead = KvLabel::wrapping(QStringLiteral("Korvane is designed specifically for coaches to manage teams, track player "
                                                   "performance, and prevent injuries through advanced GPS analytics."),
                                    roleStyle(KvTheme::of(this).textTheme.bodyMedium, {}, 1.5), KvColor::ink, info);
-    iv->addWidget(lead);
-    iv->addSpacing(8);
+    iv.add(lead);
+    iv.gap(8);
     // One label a line: the labels do not break at line feeds.
     for (const char* line : {"• Manage multiple teams and players", "• Track 41 comprehensive GPS metrics",
                              "• Monitor load management and injury risk", "• Generate detailed performance reports"})
-        iv->addWidget(KvLabel::wrapping(QString::fromUtf8(line), roleStyle(KvTheme::of(this).textTheme.bodySmall, {}, 1.6), KvColor::ink, info));
-    column->addWidget(info);
-    column->addSpacing(16);
-    column->addStretch(1);
+        iv.add(KvLabel::wrapping(QString::fromUtf8(line), roleStyle(KvTheme::of(this).textTheme.bodySmall, {}, 1.6), KvColor::ink, info));
+    column.add(info);
+    column.gap(16);
+    column.stretch(1);
 
     auto* scroll = new KvScrollArea(new KvTabletPageWidth(content), Qt::Vertical, this);
-    v->addWidget(scroll, 1);
+    v.add(scroll, 1);
     setTabOrder(signOut_, coachCard_);
 }
 
@@ -329,9 +320,7 @@ void UserRoleCard::keyPressEvent(QKeyEvent* e) {
 UserRoleSelect::UserRoleSelect(ProviderContainer& container, KvNavigator& navigation, QWidget* parent)
     : KvWidget(parent), container_(container), navigation_(navigation) {
     setObjectName(QStringLiteral("UserRoleSelect"));
-    auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(0);
+    KvFormBuilder v(this);
 
     auto* back = new KvIconButton(KvIcon::material(MaterialIcons::arrowBack), QStringLiteral("Back"), 24, KvColor::ink);
     back->setObjectName(QStringLiteral("roleBack"));
@@ -342,35 +331,32 @@ UserRoleSelect::UserRoleSelect(ProviderContainer& container, KvNavigator& naviga
         navigation_.go(paths::home());
     });
     auto* title = new QWidget;
-    auto* row = new QHBoxLayout(title);
-    row->setContentsMargins(0, 0, 56, 0);
-    row->setSpacing(0);
-    row->addStretch(1);
-    row->addSpacing(44);
+    KvFormBuilder row(KvFormBuilder::rowLayout(title, QMargins(0, 0, 56, 0), 0));
+    row.stretch(1);
+    row.gap(44);
     auto* label = new KvLabel(QStringLiteral("Role Select"), KvTheme::of(this).textTheme.titleLarge, KvColor::ink, title);
-    row->addWidget(label);
+    row.add(label);
     titleEnd_ = new QWidget(title);
     titleEnd_->setFixedWidth(44);
-    row->addWidget(titleEnd_);
-    row->addStretch(1);
+    row.add(titleEnd_);
+    row.stretch(1);
     add_ = new KvIconButton(KvIcon::material(kRoleIconAdd), QStringLiteral("Add a role profile"), 24, KvColor::inkMuted);
     add_->setObjectName(QStringLiteral("roleAdd"));
     connect(add_, &KvButtonBase::tapped, this, [this] {
         navigation_.pushWith(paths::profileAddRole(), std::any());
     });
     auto* addHolder = addHolder_ = new QWidget;
-    auto* ah = new QHBoxLayout(addHolder);
-    ah->setContentsMargins(0, 0, 12, 0);
-    ah->addWidget(add_);
+    KvFormBuilder ah(KvFormBuilder::rowLayout(addHolder, QMargins(0, 0, 12, 0), -1));
+    ah.add(add_);
     bar_ = new AdaptiveAppBar({.title = title, .leading = back, .actions = {addHolder}, .centerTitle = true}, this);
-    v->addWidget(bar_);
+    v.add(bar_);
 
     body_ = new QWidget;
     column_ = new QVBoxLayout(body_);
     column_->setSpacing(0);
     body_->installEventFilter(this);
     auto* scroll = new KvScrollArea(new KvTabletPageWidth(body_), Qt::Vertical, this);
-    v->addWidget(scroll, 1);
+    v.add(scroll, 1);
     user_ = container_.listen(userStateProvider, [this](const std::optional<UserModel>&) { rebuild(); });
     rebuild();
 }
@@ -426,20 +412,18 @@ void UserRoleSelect::rebuild() {
 
     if (user && !hasCoach) {
         empty_ = new QWidget(body_);
-        auto* ev = new QVBoxLayout(empty_);
-        ev->setContentsMargins(0, 12, 0, 0);
-        ev->setSpacing(0);
+        KvFormBuilder ev(empty_, QMargins(0, 12, 0, 0));
         auto* none = new KvLabel(QStringLiteral("No profiles added"), AppTypography::bodyBold(this), KvColor::accent, empty_);
         none->setAlignment(Qt::AlignHCenter);
         none->setReadableOn(KvColor::background);
-        ev->addWidget(none);
-        ev->addSpacing(16);
+        ev.add(none);
+        ev.gap(16);
         for (const char* line : {"You currently don't have any profiles. ", "Click the add button to add a profile."}) {
             auto* l = KvLabel::wrapping(QString::fromUtf8(line), AppTypography::body(this), KvColor::ink, empty_);
             l->setMaxLines(3);
             l->setAlignment(Qt::AlignHCenter);
             l->setContentsMargins(40, 0, 40, 0);
-            ev->addWidget(l);
+            ev.add(l);
         }
         column_->addWidget(empty_);
     }
@@ -448,19 +432,17 @@ void UserRoleSelect::rebuild() {
         const RoleCardModel& m = models[i];
         if (!m.isVisible) continue;
         auto* entry = new QWidget(body_);
-        auto* ev = new QVBoxLayout(entry);
-        ev->setContentsMargins(0, 12, 0, 12);
-        ev->setSpacing(0);
+        KvFormBuilder ev(entry, QMargins(0, 12, 0, 12));
         const bool headed = i == 0 && hasCoach;
         auto heading = [&](const char* text) {
-            ev->addSpacing(12);
+            ev.gap(12);
             auto* h = new KvLabel(QString::fromUtf8(text), AppTypography::heading3(this), KvColor::ink, entry);
             h->setReadableOn(KvColor::background);
-            ev->addWidget(h);
+            ev.add(h);
         };
         if (headed) heading("Current Role");
-        if (headed) ev->addSpacing(12);
-        ev->addWidget(new UserRoleCard(container_, m, navigation_, entry));
+        if (headed) ev.gap(12);
+        ev.add(new UserRoleCard(container_, m, navigation_, entry));
         if (headed) heading("Secondary Roles");
         column_->addWidget(entry);
     }
@@ -471,18 +453,14 @@ void UserRoleSelect::rebuild() {
 
 RoleSelectCustomBottomSheet::RoleSelectCustomBottomSheet(const QString& info, QWidget* parent) : KvWidget(parent) {
     setObjectName(QStringLiteral("RoleSelectCustomBottomSheet"));
-    auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(20, 36, 20, 24); // the handle bar and its padding above
-    v->setSpacing(0);
     TextStyle label = KvTheme::sansStyle({.fontSize = 12, .fontWeight = 800, .letterSpacing = 0.672});
     label.family = QStringLiteral("Barlow");
     auto* caption = new KvLabel(QStringLiteral("INFO"), label, KvColor::inkSubtle, this);
-    v->addWidget(caption);
-    v->addSpacing(10);
     const TextStyle body = KvTheme::sansStyle({.fontSize = 14, .height = 1.5});
     auto* text = KvLabel::wrapping(info, body, KvColor::inkMuted, this);
     text->setObjectName(QStringLiteral("roleInfoText"));
-    v->addWidget(text);
+    // Under the handle bar and its padding.
+    KvFormBuilder(this, QMargins(20, 36, 20, 24)).field(caption, text, 10);
 }
 
 void RoleSelectCustomBottomSheet::paintEvent(QPaintEvent*) {

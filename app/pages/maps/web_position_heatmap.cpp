@@ -1,5 +1,6 @@
 #include "app/pages/maps/web_position_heatmap.h"
 
+#include "app/design_system/kv_badge.h"
 #include "app/design_system/kv_icon.h"
 #include "app/design_system/kv_paint.h"
 #include "app/pages/maps/map_page_builder.h"
@@ -58,36 +59,6 @@ private:
     TextStyle style() const { return KvTheme::sans(10, 400, withOpacity(QColor(Qt::white), 0.7)); }
 };
 
-// The active point count, white on a dark box.
-class HeatmapBadge : public KvWidget {
-public:
-    explicit HeatmapBadge(QWidget* parent) : KvWidget(parent) {}
-    void setText(const QString& text) {
-        text_ = text;
-        setAccessibleName(text);
-        updateGeometry();
-        update();
-    }
-    QSize sizeHint() const override {
-        const QSizeF s = KvText::measure(style(), text_, KvText::kUnbounded, {.textScale = textScale()});
-        return QSize(int(std::ceil(s.width() + 16)), int(std::ceil(s.height() + 8)));
-    }
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        KvPaint::box(p, QRectF(rect()), 6, heatmapOverlayFill());
-        KvText::draw(p, QRectF(rect()), style(), text_,
-                     {.alignment = Qt::AlignCenter, .maxLines = 1, .ellipsis = false, .textScale = textScale()});
-    }
-
-private:
-    TextStyle style() const { return KvTheme::sans(11, 500, QColor(Qt::white)); }
-    QString text_;
-};
-
 } // namespace
 
 WebPositionHeatmap::WebPositionHeatmap(PositionHeatmapInputs inputs, MapWebSurfaceFactory factory, QWidget* parent)
@@ -96,9 +67,9 @@ WebPositionHeatmap::WebPositionHeatmap(PositionHeatmapInputs inputs, MapWebSurfa
     activeCount_ = HeatmapData::activePointCount(*inputs_.points);
     legend_ = new HeatmapLegend(this);
     legend_->setObjectName(QStringLiteral("mapLegend"));
-    auto* badge = new HeatmapBadge(this);
-    badge->setText(badgeText());
-    badge_ = badge;
+    // The active point count, white on a dark box.
+    badge_ = new KvBadge(badgeText(), KvBadgeTone::neutral, KvBadgeSize::small, false, this);
+    badge_->setColor(heatmapOverlayFill());
     badge_->setObjectName(QStringLiteral("mapPointBadge"));
     applyHeight();
     refresh();
@@ -127,7 +98,7 @@ void WebPositionHeatmap::setInputs(PositionHeatmapInputs next) {
     if (!next.points) next.points = std::make_shared<const std::vector<GPSDataPoint>>();
     PositionHeatmapInputs old = std::exchange(inputs_, std::move(next));
     activeCount_ = HeatmapData::activePointCount(*inputs_.points);
-    static_cast<HeatmapBadge*>(badge_)->setText(badgeText());
+    badge_->setText(badgeText());
     applyHeight();
     if (!GpsTrackData::sameTrackPoints(old.points, inputs_.points) && (mapReady() || building())) reloadMap();
     refresh();
@@ -142,7 +113,7 @@ void WebPositionHeatmap::layoutOverlays(const QRect& inner) {
     badge_->move(inner.right() + 1 - 8 - badge_->width(), inner.top() + 8);
     zoomColumn()->adjustSize();
     zoomColumn()->move(inner.left() + 8, inner.top() + 8);
-    for (QWidget* w : {legend_, badge_, zoomColumn()}) w->raise();
+    for (QWidget* w : std::initializer_list<QWidget*>{legend_, badge_, zoomColumn()}) w->raise();
 }
 
 void WebPositionHeatmap::paintEvent(QPaintEvent*) {

@@ -7,6 +7,8 @@
 
 namespace kv {
 
+class KvBadge;
+
 struct PositionHeatmapInputs {
     GpsPointList points{};
     // Height of the map box; infinity takes what the parent allows.
@@ -41,7 +43,7 @@ private:
     PositionHeatmapInputs inputs_;
     int activeCount_ = 0;
     QWidget* legend_ = nullptr;
-    QWidget* badge_ = nullptr;
+    KvBadge* badge_ = nullptr;
 };
 
 // The heat map as screens place it: always the web heat map with the same inputs.

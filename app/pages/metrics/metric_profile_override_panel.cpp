@@ -8,6 +8,7 @@
 #include "app/components/kv_label.h"
 #include "app/components/kv_button.h"
 #include "app/design_system/desktop_styling.h"
+#include "app/design_system/kv_form_builder.h"
 #include "app/design_system/kv_icon.h"
 #include "app/design_system/kv_spinner.h"
 #include "app/design_system/overlay_host.h"
@@ -123,10 +124,7 @@ QStringList overrideVisibleKeys(const MetricProfile& p) {
 
 // A column without margins, its rows `spacing` apart.
 QVBoxLayout* overridePanelColumn(QWidget* box, int spacing) {
-    auto* v = new QVBoxLayout(box);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(spacing);
-    return v;
+    return KvFormBuilder::plainColumn(box, spacing);
 }
 
 } // namespace
@@ -154,23 +152,21 @@ QColor MetricProfileOverridePanel::accentColor() { return QColor::fromRgba(0xFFF
 MetricProfileOverridePanel::MetricProfileOverridePanel(ProviderContainer& container, QWidget* parent)
     : KvWidget(parent), container_(container) {
     setObjectName(QStringLiteral("MetricProfileOverridePanel"));
-    auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(0);
-    v->addWidget(_sectionHeader(QStringLiteral("TEAM METRIC PROFILE")));
-    v->addSpacing(8);
+    KvFormBuilder v(this);
+    v.add(_sectionHeader(QStringLiteral("TEAM METRIC PROFILE")));
+    v.gap(8);
     auto* intro = KvLabel::wrapping(QStringLiteral("Retune a team's speed bands, intensity cut-offs, and table columns. Saved "
                                                    "overrides apply without an app update."),
                                     KvTheme::sansStyle({.fontSize = 13, .height = 1.45}), KvColor::inkMuted);
-    v->addWidget(intro);
-    v->addSpacing(16);
+    v.add(intro);
+    v.gap(16);
     teamsArea_ = new QVBoxLayout;
     teamsArea_->setContentsMargins(0, 0, 0, 0);
-    v->addLayout(teamsArea_);
-    v->addSpacing(16);
+    v.add(teamsArea_);
+    v.gap(16);
     bodyArea_ = new QVBoxLayout;
     bodyArea_->setContentsMargins(0, 0, 0, 0);
-    v->addLayout(bodyArea_);
+    v.add(bodyArea_);
 
     teamsWatch_ = container_.listen(browseableTeamsProvider, [this](const AsyncValue<std::vector<TeamModel>>&) { followTeams(); });
     followTeams();
@@ -493,11 +489,10 @@ QWidget* MetricProfileOverridePanel::_sectionHeader(const QString& title) {
 
 QWidget* MetricProfileOverridePanel::_hint(const QString& text, bool error) {
     auto* box = new OverrideBox(error);
-    auto* v = new QVBoxLayout(box);
-    v->setContentsMargins(14, 12, 14, 12);
+    KvFormBuilder v(box, QMargins(14, 12, 14, 12), -1);
     auto* label = KvLabel::wrapping(text, KvTheme::sansStyle({.fontSize = 13, .height = 1.4}), error ? KvColor::red : KvColor::inkMuted);
     label->setReadableOn(KvColor::raised);
-    v->addWidget(label);
+    v.add(label);
     hint_ = label;
     return box;
 }
@@ -511,9 +506,7 @@ MetricProfileOverridePanel::Slider* MetricProfileOverridePanel::_slider(const QS
     s->maximum = maximum;
     s->decimals = decimals;
     s->root = new QWidget;
-    auto* v = new QVBoxLayout(s->root);
-    v->setContentsMargins(0, 4, 0, 4);
-    v->setSpacing(4);
+    KvFormBuilder v(s->root, QMargins(0, 4, 0, 4), 4);
     auto* row = new QHBoxLayout;
     auto* name = new KvLabel(label, KvTheme::sansStyle({.fontSize = 13}), KvColor::ink);
     row->addWidget(name, 1);
@@ -521,7 +514,7 @@ MetricProfileOverridePanel::Slider* MetricProfileOverridePanel::_slider(const QS
     s->value = new KvLabel(QString(), KvTheme::monoStyle({.fontSize = 13, .fontWeight = 700}), KvColor::accent);
     s->value->setReadableOn(KvColor::background);
     row->addWidget(s->value);
-    v->addLayout(row);
+    v.add(row);
     s->slider = new KvFocusWheelSlider(Qt::Horizontal);
     s->slider->setAccessibleName(label);
     s->slider->setFocusPolicy(Qt::StrongFocus);
@@ -532,27 +525,22 @@ MetricProfileOverridePanel::Slider* MetricProfileOverridePanel::_slider(const QS
     connect(s->slider, &QSlider::valueChanged, this, [minimum, steps, decimals, onChanged = std::move(onChanged)](int position) {
         onChanged(roundToStep(minimum + double(position) / steps, decimals));
     });
-    v->addWidget(s->slider);
-    v->addWidget(new OverrideRule(1, false));
+    v.add(s->slider);
+    v.add(new OverrideRule(1, false));
     return s;
 }
 
 QWidget* MetricProfileOverridePanel::_buildSummaryCard() {
     auto* card = new OverrideBox;
-    auto* v = new QVBoxLayout(card);
-    v->setContentsMargins(16, 14, 16, 14);
-    v->setSpacing(6);
-    auto* top = new QHBoxLayout;
+    KvFormBuilder v(card, QMargins(16, 14, 16, 14), 6);
     teamName_ = new KvLabel(QString(), KvTheme::sansStyle({.fontSize = 15, .fontWeight = 800, .letterSpacing = 0.6}), KvColor::ink);
     teamName_->setEllipsis(true);
-    top->addWidget(teamName_, 1);
     badge_ = new KvLabel(QString(), KvTheme::monoStyle({.fontSize = 11, .fontWeight = 700, .letterSpacing = 0.8}), KvColor::inkMuted);
     badge_->setObjectName(QStringLiteral("overrideBadge"));
-    top->addWidget(badge_);
-    v->addLayout(top);
+    v.row(-1, [&](KvFormBuilder& top) { top.add(teamName_, 1).add(badge_); });
     summary_ = KvLabel::wrapping(QString(), KvTheme::sansStyle({.fontSize = 12}), KvColor::inkMuted);
     summary_->setReadableOn(KvColor::raised);
-    v->addWidget(summary_);
+    v.add(summary_);
     return card;
 }
 
@@ -635,14 +623,12 @@ QWidget* MetricProfileOverridePanel::_buildActions() {
 QWidget* MetricProfileOverridePanel::_buildEditor() {
     auto* editor = new QWidget;
     editor->setObjectName(QStringLiteral("overrideEditor"));
-    auto* v = new QVBoxLayout(editor);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(20);
-    v->addWidget(_buildSummaryCard());
-    v->addWidget(_buildIntensityEditor());
-    v->addWidget(_buildSpeedBandEditor());
-    v->addWidget(_buildColumnEditor());
-    v->addWidget(_buildActions());
+    KvFormBuilder v(editor, {}, 20);
+    v.add(_buildSummaryCard());
+    v.add(_buildIntensityEditor());
+    v.add(_buildSpeedBandEditor());
+    v.add(_buildColumnEditor());
+    v.add(_buildActions());
     styleSliders();
     return editor;
 }

@@ -12,6 +12,7 @@
 #include "app/components/kv_button.h"
 #include "app/components/kv_tile_button.h"
 #include "app/design_system/adaptive.h"
+#include "app/design_system/kv_badge.h"
 #include "app/design_system/kv_paint.h"
 #include "app/design_system/kv_scroll_area.h"
 #include "app/providers/metrics_glossary/metrics_glossary_provider.h"
@@ -109,36 +110,13 @@ private:
     int glyph_;
 };
 
-// A small chip: a text on a tint of a colour (or on raised), its text in the colour.
-class GlossaryChip : public KvWidget {
-public:
-    GlossaryChip(const QString& text, std::function<QColor(const KvTokens&)> color, QWidget* parent = nullptr)
-        : KvWidget(parent), text_(text), color_(std::move(color)) {
-        setObjectName(QStringLiteral("chip:") + text);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        const QSizeF s = KvText::measure(style(), text_);
-        setFixedSize(int(std::ceil(s.width())) + 14, int(std::ceil(s.height())) + 6);
-    }
-    QString text() const { return text_; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KvTokens& t = tokens();
-        const QColor c = color_ ? color_(t) : QColor();
-        const QColor fill = color_ ? mixColor(t.surface, c, 0.10) : t.raised;
-        KvPaint::box(p, QRectF(rect()), 4, fill);
-        TextStyle st = style();
-        st.color = color_ ? readableEverywhere(t, t.readable(c, fill), 0.10) : t.readable(t.inkMuted, fill);
-        KvText::draw(p, QRectF(rect()), st, text_, {.alignment = Qt::AlignCenter});
-    }
-
-private:
-    static TextStyle style() { return KvTheme::sansStyle({.fontSize = 11, .fontWeight = 600}); }
-    QString text_;
-    std::function<QColor(const KvTokens&)> color_;
-};
+// A small chip: a text on a tint of a colour (neutral without one), its text in the colour.
+KvBadge* glossaryChip(const QString& text, std::optional<QColor> color, QWidget* parent = nullptr) {
+    auto* chip = new KvBadge(text, KvBadgeTone::neutral, KvBadgeSize::small, true, parent);
+    chip->setObjectName(QStringLiteral("chip:") + text);
+    chip->setColor(color);
+    return chip;
+}
 
 KvIconView* glossaryIcon(char32_t glyph, double size, KvColor color, QWidget* parent) {
     auto* v = new KvIconView(KvIcon::material(glyph), size, color, parent);
@@ -146,10 +124,10 @@ KvIconView* glossaryIcon(char32_t glyph, double size, KvColor color, QWidget* pa
     return v;
 }
 
-GlossaryChip* unitChip(const QString& unit, QWidget* parent = nullptr) { return new GlossaryChip(unit, nullptr, parent); }
+KvBadge* unitChip(const QString& unit, QWidget* parent = nullptr) { return glossaryChip(unit, std::nullopt, parent); }
 
-GlossaryChip* complexityChip(MetricComplexity c, QWidget* parent = nullptr) {
-    auto* chip = new GlossaryChip(label(c), [c](const KvTokens&) { return complexityColor(c); }, parent);
+KvBadge* complexityChip(MetricComplexity c, QWidget* parent = nullptr) {
+    auto* chip = glossaryChip(label(c), complexityColor(c), parent);
     chip->setObjectName(QStringLiteral("complexityChip"));
     return chip;
 }
@@ -451,7 +429,7 @@ MetricDetailPanel::MetricDetailPanel(const MetricDefinition& m, bool closeButton
         auto* flow = new KvFlowLayout(chips, 8, 8);
         flow->setStartAligned(true);
         flow->setContentsMargins(0, 0, 0, 0);
-        for (const QString& k : m.relatedMetrics) flow->addWidget(new GlossaryChip(glossaryRelatedLabel(k), nullptr, chips));
+        for (const QString& k : m.relatedMetrics) flow->addWidget(glossaryChip(glossaryRelatedLabel(k), std::nullopt, chips));
         v->addWidget(chips);
     }
     if (m.sportNorms && !m.sportNorms->empty()) {

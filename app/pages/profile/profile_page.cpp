@@ -5,6 +5,7 @@
 #include "app/components/kv_icon_view.h"
 #include "app/components/kv_label.h"
 #include "app/components/kv_button.h"
+#include "app/design_system/kv_form_builder.h"
 #include "app/design_system/kv_paint.h"
 #include "app/design_system/kv_spinner.h"
 #include "app/pages/account_access/team_access_page.h"
@@ -81,9 +82,7 @@ QString MacOSProfilePage::panelIdFor(const QString& id) {
 MacOSProfilePage::MacOSProfilePage(ProviderContainer& container, std::optional<QString> fixedId, Select onSelect, QWidget* parent)
     : KvWidget(parent), container_(container), fixedId_(std::move(fixedId)), onSelect_(std::move(onSelect)) {
     setObjectName(QStringLiteral("MacOSProfilePage"));
-    auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(0);
+    KvFormBuilder v(this);
 
     loading_ = new QWidget(this);
     auto* lv = new QVBoxLayout(loading_);
@@ -95,7 +94,7 @@ MacOSProfilePage::MacOSProfilePage(ProviderContainer& container, std::optional<Q
     caption->setReadableOn(KvColor::background);
     lv->addWidget(caption, 0, Qt::AlignHCenter);
     lv->addStretch(1);
-    v->addWidget(loading_, 1);
+    v.add(loading_, 1);
 
     error_ = new QWidget(this);
     auto* ev = new QVBoxLayout(error_);
@@ -116,23 +115,19 @@ MacOSProfilePage::MacOSProfilePage(ProviderContainer& container, std::optional<Q
     connect(retry, &KvButtonBase::tapped, this, [c] { c->invalidate(userProvider); });
     ev->addWidget(retry, 0, Qt::AlignHCenter);
     ev->addStretch(1);
-    v->addWidget(error_, 1);
+    v.add(error_, 1);
 
     loaded_ = new QWidget(this);
-    auto* row = new QHBoxLayout(loaded_);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
+    KvFormBuilder row(KvFormBuilder::rowLayout(loaded_, {}, 0));
     sidebarColumn_ = new ProfileSidebarColumn(loaded_);
     sidebarColumn_->setFixedWidth(240);
-    auto* sv = new QVBoxLayout(sidebarColumn_);
-    sv->setContentsMargins(0, 0, 0, 0);
-    sv->setSpacing(0);
+    KvFormBuilder sv(sidebarColumn_);
     auto* back = KvBackLink::dashboard(sidebarColumn_);
-    sv->addWidget(back);
-    row->addWidget(sidebarColumn_);
+    sv.add(back);
+    row.add(sidebarColumn_);
     stack_ = new QStackedWidget(loaded_);
-    row->addWidget(stack_, 1);
-    v->addWidget(loaded_, 1);
+    row.add(stack_, 1);
+    v.add(loaded_, 1);
 
     userWatch_ = container_.listen(userProvider, [this](const AsyncValue<UserModel>&) { follow(); });
     if (!fixedId_) sectionWatch_ = container_.listen(profileSelectedSectionProvider, [this](const QString&) { follow(); });
@@ -226,12 +221,10 @@ ProfilePage::ProfilePage(ProviderContainer& container, QWidget* parent)
 
 MetricsPreferencesPage::MetricsPreferencesPage(ProviderContainer& container, QWidget* parent) : KvWidget(parent) {
     setObjectName(QStringLiteral("MetricsPreferencesPage"));
-    auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(0);
+    KvFormBuilder v(this);
     auto* title = new KvLabel(QStringLiteral("Metrics"), KvTheme::sansStyle({.fontSize = 16, .fontWeight = 700}), KvColor::ink);
-    v->addWidget(new AdaptiveAppBar({.title = title}, this));
-    v->addWidget(new MetricsPreferencesBody(container, {}, MetricsPreferencesBody::Layout::page, this), 1);
+    v.add(new AdaptiveAppBar({.title = title}, this));
+    v.add(new MetricsPreferencesBody(container, {}, MetricsPreferencesBody::Layout::page, this), 1);
 }
 
 void MetricsPreferencesPage::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), tokens().background); }

@@ -16,6 +16,7 @@
 #include "app/components/kv_status_view.h"
 #include "app/config/route_paths.h"
 #include "app/design_system/adaptive.h"
+#include "app/design_system/kv_form_builder.h"
 #include "app/design_system/kv_navigator.h"
 #include "app/design_system/kv_paint.h"
 #include "app/design_system/kv_text.h"
@@ -61,14 +62,12 @@ QString usersRoleChangeMessage(const QString& subject, int roleId) {
 // The role rows of the manage dialog and the pickers; `current` is marked.
 QWidget* usersRoleOptions(std::optional<int> current, std::function<void(int)> picked) {
     auto* w = new QWidget;
-    auto* v = new QVBoxLayout(w);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(6);
+    KvFormBuilder v(w, {}, 6);
     for (int id = 1; id <= 4; ++id) {
         auto* row = new KvOptionRow(roleLabel(id), id == 4 ? std::optional<QString>(kUsersAdminDescription) : std::nullopt, current == id);
         row->setObjectName(QStringLiteral("roleOption%1").arg(id));
         QObject::connect(row, &KvOptionRow::tapped, row, [picked, id] { picked(id); });
-        v->addWidget(row);
+        v.add(row);
     }
     return w;
 }
@@ -248,14 +247,12 @@ QCoro::Task<bool> confirmConsoleStep(const QWidget* context, QString title, QStr
 
 KvDialog* makeDeleteUserDialog(const QString& displayName) {
     auto* content = new QWidget;
-    auto* v = new QVBoxLayout(content);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(14);
-    v->addWidget(usersDialogText(QStringLiteral("This removes the sign-in and the user row permanently. Their audit history is kept. "
+    KvFormBuilder v(content, {}, 14);
+    v.add(usersDialogText(QStringLiteral("This removes the sign-in and the user row permanently. Their audit history is kept. "
                                            "There is no undo — disabling is the reversible option.")));
     auto* field = new KvFormField(QStringLiteral("TYPE DELETE TO CONFIRM"), {.autofocus = true});
     field->setObjectName(QStringLiteral("deleteConfirmField"));
-    v->addWidget(field);
+    v.add(field);
     KvDialog::Options options;
     options.width = 440;
     options.primary = KvDialogAction{.label = QStringLiteral("DELETE PERMANENTLY"), .destructive = true, .enabled = false};
@@ -280,9 +277,8 @@ UserScreen::UserScreen(ProviderContainer& container, QWidget* parent) : KvWidget
         if (KvNavigator* nav = KvNavigator::of(this)) nav->push(paths::adminCreateUser());
     });
     auto* addSlot = new QWidget;
-    auto* addMargin = new QHBoxLayout(addSlot);
-    addMargin->setContentsMargins(0, 0, 16, 0);
-    addMargin->addWidget(add);
+    KvFormBuilder addMargin(KvFormBuilder::rowLayout(addSlot, QMargins(0, 0, 16, 0), -1));
+    addMargin.add(add);
     QVBoxLayout* v = adminPageFrame(this, QStringLiteral("UserScreen"), QStringLiteral("User Management"),
                                     {.actions = {addSlot}, .showBackButton = false});
 
@@ -292,20 +288,14 @@ UserScreen::UserScreen(ProviderContainer& container, QWidget* parent) : KvWidget
     // The filter strip.
     auto* strip = new QWidget;
     strip->setObjectName(QStringLiteral("userFilterStrip"));
-    auto* sv = new QVBoxLayout(strip);
-    sv->setContentsMargins(16, 12, 16, 12);
-    sv->setSpacing(10);
-    auto* line = new QHBoxLayout;
-    line->setSpacing(10);
+    KvFormBuilder sv(strip, QMargins(16, 12, 16, 12), 10);
     search_ = new KvSearchInput(container_.read(userManagementProvider).searchQuery, QStringLiteral("Search by name, surname or email…"),
                                 std::nullopt, KvSearchVariant::comfortable);
     connect(search_, &KvSearchInput::changed, this, [n](const QString& text) { n->search(text); });
-    line->addWidget(search_, 1);
     auto* refresh = KvButton::secondary(QStringLiteral("REFRESH"));
     refresh->setObjectName(QStringLiteral("refreshButton"));
     connect(refresh, &KvButtonBase::tapped, this, [n] { spawn(n->refresh(), "UserScreen.refresh"); });
-    line->addWidget(refresh);
-    sv->addLayout(line);
+    sv.row(10, [&](KvFormBuilder& line) { line.add(search_, 1).add(refresh); });
     auto* chips = new QHBoxLayout;
     chips->setSpacing(8);
     auto addChip = [&](const QString& label, std::function<void()> tap) {
@@ -325,24 +315,22 @@ UserScreen::UserScreen(ProviderContainer& container, QWidget* parent) : KvWidget
     for (int id = 1; id <= 4; ++id)
         addChip(pluralOf(roleLabel(id).toUpper()), [n, id] { spawn(n->setRoleFilter(id), "UserScreen.filter"); });
     chips->addStretch(1);
-    sv->addLayout(chips);
+    sv.add(chips);
     v->addWidget(strip);
 
     // The bulk bar.
     bulkBar_ = new QWidget;
     bulkBar_->setObjectName(QStringLiteral("userBulkBar"));
-    auto* bh = new QHBoxLayout(bulkBar_);
-    bh->setContentsMargins(16, 8, 16, 8);
-    bh->setSpacing(8);
+    KvFormBuilder bh(KvFormBuilder::rowLayout(bulkBar_, QMargins(16, 8, 16, 8), 8));
     bulkCount_ = new KvLabel(QString(), KvTheme::monoStyle({.fontSize = 12, .fontWeight = 700}), KvColor::ink);
-    bh->addWidget(bulkCount_);
-    bh->addStretch(1);
+    bh.add(bulkCount_);
+    bh.stretch(1);
     bulkRole_ = KvButton::secondary(QStringLiteral("SET ROLE"), {}, true);
     bulkStatus_ = KvButton::secondary(QStringLiteral("DISABLE"), {}, true);
     auto* clear = KvButton::secondary(QStringLiteral("CLEAR"), {}, true);
-    bh->addWidget(bulkRole_);
-    bh->addWidget(bulkStatus_);
-    bh->addWidget(clear);
+    bh.add(bulkRole_);
+    bh.add(bulkStatus_);
+    bh.add(clear);
     connect(bulkRole_, &KvButtonBase::tapped, this, [this] { spawn(pickBulkRole(), "UserScreen.bulkRole"); });
     connect(bulkStatus_, &KvButtonBase::tapped, this, [this] { spawn(confirmBulkToggle(), "UserScreen.bulkToggle"); });
     connect(clear, &KvButtonBase::tapped, this, [n] { n->clearSelection(); });
@@ -375,9 +363,8 @@ UserScreen::UserScreen(ProviderContainer& container, QWidget* parent) : KvWidget
     body_->addWidget(loading_);
     body_->addWidget(statusHost_);
     listHost_ = new QWidget;
-    auto* lh = new QVBoxLayout(listHost_);
-    lh->setContentsMargins(16, 16, 16, 8);
-    lh->addWidget(list_);
+    KvFormBuilder lh(listHost_, QMargins(16, 16, 16, 8), -1);
+    lh.add(list_);
     body_->addWidget(listHost_);
     v->addWidget(bodyHost, 1);
 
@@ -519,22 +506,20 @@ QCoro::Task<void> UserScreen::manageUser(AdminUserRow row) {
         int role = 0;
     };
     auto* content = new QWidget;
-    auto* v = new QVBoxLayout(content);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(8);
+    KvFormBuilder v(content, {}, 8);
     KvDialog* dialog = nullptr;
-    v->addWidget(new KvOverline(QStringLiteral("ROLE")));
+    v.add(new KvOverline(QStringLiteral("ROLE")));
     const int current = row.roleId;
-    v->addWidget(usersRoleOptions(current, [&dialog, current](int id) {
+    v.add(usersRoleOptions(current, [&dialog, current](int id) {
         if (id != current) closeRouteOf(dialog, Choice{Pick::role, id});
     }));
-    v->addSpacing(6);
-    v->addWidget(new KvOverline(QStringLiteral("ACTIONS")));
+    v.gap(6);
+    v.add(new KvOverline(QStringLiteral("ACTIONS")));
     auto action = [&](const QString& title, const QString& description, Pick pick, std::optional<KvColor> color, const char* objectName) {
         auto* r = new KvOptionRow(title, description, false, color);
         r->setObjectName(QString::fromLatin1(objectName));
         QObject::connect(r, &KvOptionRow::tapped, r, [&dialog, pick] { closeRouteOf(dialog, Choice{pick, 0}); });
-        v->addWidget(r);
+        v.add(r);
     };
     action(QStringLiteral("Send password reset"), QStringLiteral("Puts the account into Cognito's reset flow"), Pick::reset, std::nullopt,
            "resetAction");

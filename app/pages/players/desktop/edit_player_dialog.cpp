@@ -24,11 +24,9 @@
 #include "platform/base/task_guard.h"
 
 #include <QApplication>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
-#include <QVBoxLayout>
 
 #include <stdexcept>
 
@@ -45,19 +43,15 @@ KvLabel* editPlayerHeading(const QString& text, QWidget* parent) {
 }
 
 // Two fields side by side, sharing the row's width.
-void editPlayerPair(QVBoxLayout* column, QWidget* a, QWidget* b) {
-    KvFormBuilder(column).row({{a, 1, Qt::AlignTop}, {b, 1, Qt::AlignTop}}, 14);
-}
+void editPlayerPair(KvFormBuilder& form, QWidget* a, QWidget* b) { form.row({{a, 1, Qt::AlignTop}, {b, 1, Qt::AlignTop}}, 14); }
 
 // The information banner of a player who keeps their own profile.
 class SelfManagedBanner : public KvWidget {
 public:
     explicit SelfManagedBanner(QWidget* parent) : KvWidget(parent) {
-        auto* h = new QHBoxLayout(this);
-        h->setContentsMargins(44, 12, 14, 12);
         auto* text = KvLabel::wrapping(QStringLiteral("This player manages their own profile. You can only edit team membership details."),
                                        KvTheme::sansStyle({.fontSize = 13}), KvColor::ink, this);
-        h->addWidget(text);
+        KvFormBuilder::rowLayout(this, QMargins(44, 12, 14, 12), 0, {{text}});
     }
 
 protected:
@@ -73,20 +67,12 @@ protected:
 // A framed block of label and value lines.
 class ReadOnlyBlock : public KvWidget {
 public:
-    explicit ReadOnlyBlock(QWidget* parent) : KvWidget(parent) {
-        column_ = new QVBoxLayout(this);
-        column_->setContentsMargins(14, 12, 14, 12);
-        column_->setSpacing(10);
-    }
+    explicit ReadOnlyBlock(QWidget* parent) : KvWidget(parent), column_(this, QMargins(14, 12, 14, 12), 10) {}
     void add(const QString& label, const QString& value) {
-        auto* row = new QVBoxLayout;
-        row->setSpacing(2);
         auto* l = new KvLabel(label, KvTheme::sansStyle({.fontSize = 11, .fontWeight = 700, .letterSpacing = 0.8}), KvColor::inkMuted, this);
         auto* v = new KvLabel(value, KvTheme::sansStyle({.fontSize = 14}), KvColor::ink, this);
         v->setObjectName(QStringLiteral("readOnly_") + label);
-        row->addWidget(l);
-        row->addWidget(v);
-        column_->addLayout(row);
+        column_.column(2, [&](KvFormBuilder& line) { line.add(l).add(v); });
     }
 
 protected:
@@ -97,7 +83,7 @@ protected:
     }
 
 private:
-    QVBoxLayout* column_;
+    KvFormBuilder column_;
 };
 
 // A holder's failure as an exception of its own (a generic one when it kept none).
@@ -151,13 +137,11 @@ QCoro::Task<std::optional<bool>> EditPlayerDialog::show(const QWidget* context, 
 EditPlayerDialog::EditPlayerDialog(ProviderContainer& container, EditPlayerInput input, QWidget* parent)
     : KvWidget(parent), container_(container), input_(std::move(input)), managed_(input_.player.is_managed.value_or(false)) {
     setObjectName(QStringLiteral("EditPlayerDialog"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(14);
-    if (managed_) buildManaged(column);
-    else buildSelfManaged(column);
-    if (input_.membership) buildMembership(column);
-    column->addStretch(1);
+    KvFormBuilder form(this, {}, 14);
+    if (managed_) buildManaged(form);
+    else buildSelfManaged(form);
+    if (input_.membership) buildMembership(form);
+    form.stretch();
     // The sports of a coach-managed player load once.
     if (managed_ && input_.player.id) {
         const QString id = *input_.player.id;
@@ -181,7 +165,7 @@ EditPlayerDialog::EditPlayerDialog(ProviderContainer& container, EditPlayerInput
 
 EditPlayerDialog::~EditPlayerDialog() = default;
 
-void EditPlayerDialog::buildManaged(QVBoxLayout* column) {
+void EditPlayerDialog::buildManaged(KvFormBuilder& column) {
     const PlayerModel& p = input_.player;
     auto text = [this](const QString& label, const std::optional<QString>& value, const QString& hint, KeyboardType keys = KeyboardType::text) {
         KvFormField::Options o;
@@ -193,7 +177,7 @@ void EditPlayerDialog::buildManaged(QVBoxLayout* column) {
         fields_.emplace_back(label, f);
         return f;
     };
-    column->addWidget(editPlayerHeading(QStringLiteral("Personal"), this));
+    column.add(editPlayerHeading(QStringLiteral("Personal"), this));
     KvFormField* first = text(QStringLiteral("First Name"), p.first_name, QStringLiteral("Given name"));
     KvFormField* last = text(QStringLiteral("Last Name"), p.last_name, QStringLiteral("Family name"));
     editPlayerPair(column, first, last);
@@ -212,60 +196,55 @@ void EditPlayerDialog::buildManaged(QVBoxLayout* column) {
         ageGroup_->setValue(i);
         ageGroupValue_ = ageGroups_.value(i);
     });
-    column->addWidget(ageGroup_);
+    column.add(ageGroup_);
     phone_ = new KvPhoneField(QStringLiteral("Contact Number"), phone_input::parseStoredPhone(p.contact_number), this);
-    column->addWidget(phone_);
+    column.add(phone_);
 
-    column->addSpacing(4);
-    column->addWidget(editPlayerHeading(QStringLiteral("Sports"), this));
+    column.gap(4);
+    column.add(editPlayerHeading(QStringLiteral("Sports"), this));
     sports_ = new PlayerSportsSelector(container_, {.onChanged = [this](const SportSelection& s) { setSports(s); }, .playerId = p.id}, this);
-    column->addWidget(sports_);
+    column.add(sports_);
 
-    column->addSpacing(4);
-    column->addWidget(editPlayerHeading(QStringLiteral("Details"), this));
+    column.gap(4);
+    column.add(editPlayerHeading(QStringLiteral("Details"), this));
     editPlayerPair(column, text(QStringLiteral("School"), p.school, QStringLiteral("School name")),
                    text(QStringLiteral("Club"), p.club, QStringLiteral("Club name")));
-    column->addWidget(text(QStringLiteral("ID Number"), p.id_number, QStringLiteral("National ID or passport")));
+    column.add(text(QStringLiteral("ID Number"), p.id_number, QStringLiteral("National ID or passport")));
 
-    column->addSpacing(4);
-    column->addWidget(editPlayerHeading(QStringLiteral("Physical"), this));
+    column.gap(4);
+    column.add(editPlayerHeading(QStringLiteral("Physical"), this));
     auto* note = new KvLabel(QStringLiteral("Used for momentum calculations."), KvTheme::sansStyle({.fontSize = 12}), KvColor::inkMuted, this);
     note->setReadableOn(KvColor::surface);
-    column->addWidget(note);
+    column.add(note);
     KvFormField* height = text(QStringLiteral("Height (cm)"), measureText(p.height_cm), QStringLiteral("175"), KeyboardType::number);
     KvFormField* weight = text(QStringLiteral("Weight (kg)"), measureText(p.weight_kg), QStringLiteral("70"), KeyboardType::number);
     height->setFixedWidth(130);
     weight->setFixedWidth(130);
-    auto* measures = new QHBoxLayout;
-    measures->setSpacing(14);
-    measures->addWidget(height, 0, Qt::AlignTop);
-    measures->addWidget(weight, 0, Qt::AlignTop);
-    measures->addStretch(1);
-    column->addLayout(measures);
+    column.row(14, [&](KvFormBuilder& measures) { measures.add(height, 0, Qt::AlignTop).add(weight, 0, Qt::AlignTop).stretch(); });
 }
 
-void EditPlayerDialog::buildSelfManaged(QVBoxLayout* column) {
+void EditPlayerDialog::buildSelfManaged(KvFormBuilder& column) {
     const PlayerModel& p = input_.player;
-    column->addWidget(new SelfManagedBanner(this));
+    column.add(new SelfManagedBanner(this));
     auto* block = new ReadOnlyBlock(this);
     block->add(QStringLiteral("NAME"), p.displayName());
     if (p.position && !p.position->isEmpty()) block->add(QStringLiteral("POSITION"), p.position->toUpper());
     if (p.age_group && !p.age_group->isEmpty()) block->add(QStringLiteral("AGE GROUP"), *p.age_group);
     if (p.contact_number && !p.contact_number->isEmpty()) block->add(QStringLiteral("CONTACT"), *p.contact_number);
-    column->addWidget(block);
+    column.add(block);
 }
 
-void EditPlayerDialog::buildMembership(QVBoxLayout* column) {
+void EditPlayerDialog::buildMembership(KvFormBuilder& column) {
     const TeamPlayerModel& m = *input_.membership;
-    column->addSpacing(4);
-    column->addWidget(editPlayerHeading(QStringLiteral("Team Membership"), this));
+    column.gap(4);
+    column.add(editPlayerHeading(QStringLiteral("Team Membership"), this));
     position_ = new KvDropdownField(QStringLiteral("Position"), {}, std::nullopt, QStringLiteral("Select position"), std::nullopt, this);
     position_->setObjectName(QStringLiteral("editPlayerPosition"));
     connect(position_, &KvDropdownField::changed, this, [this](int i) {
         position_->setValue(i);
         positionChoice_ = positionNames_.value(i);
     });
-    column->addWidget(position_);
+    column.add(position_);
     subs_.push_back(container_.listen(
         sportPositionsStateProvider, [this](const AsyncValue<std::vector<SportPositionModel>>& s) { showPositions(s); }, true));
 
@@ -297,7 +276,7 @@ void EditPlayerDialog::buildMembership(QVBoxLayout* column) {
     notes.keyboardType = KeyboardType::multiline;
     auto* notesField = new KvFormField(QStringLiteral("Notes"), notes, this);
     fields_.emplace_back(QStringLiteral("Notes"), notesField);
-    column->addWidget(notesField);
+    column.add(notesField);
 }
 
 void EditPlayerDialog::showPositions(const AsyncValue<std::vector<SportPositionModel>>& state) {

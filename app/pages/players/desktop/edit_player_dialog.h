@@ -13,12 +13,12 @@
 #include <QString>
 #include <optional>
 
-class QVBoxLayout;
 
 namespace kv {
 
 class KvDialog;
 class KvDropdownField;
+class KvFormBuilder;
 class KvFormField;
 class KvPhoneField;
 class PlayerSportsSelector;
@@ -70,9 +70,9 @@ protected:
 
 private:
     struct Values; // what a save sends, read from the fields
-    void buildManaged(QVBoxLayout* column);
-    void buildSelfManaged(QVBoxLayout* column);
-    void buildMembership(QVBoxLayout* column);
+    void buildManaged(KvFormBuilder& column);
+    void buildSelfManaged(KvFormBuilder& column);
+    void buildMembership(KvFormBuilder& column);
     void showPositions(const AsyncValue<std::vector<SportPositionModel>>& state);
     void requestSave();
     void setSaving(bool saving);

@@ -182,39 +182,33 @@ QCoro::Task<std::optional<QString>> AddPlayerDialog::show(const QWidget* parent,
 AddPlayerDialog::AddPlayerDialog(ProviderContainer& container, QWidget* parent) : KvWidget(parent), container_(container) {
     setObjectName(QStringLiteral("AddPlayerDialog"));
     fields_ = new PlayerFieldSet(container_, this, {.look = PlayerFieldSet::Look::dialog});
-    auto* c = new QVBoxLayout(this);
-    c->setContentsMargins(0, 0, 0, 0);
-    c->setSpacing(14);
-    c->addWidget(sectionTitle(QStringLiteral("PLAYER DETAILS"), this));
-    c->addWidget(sectionNote(QStringLiteral("Enter the player information"), this));
-    KvFormBuilder(c).row({{fields_->firstName(), 1, Qt::AlignTop}, {fields_->lastName(), 1, Qt::AlignTop}}, 14);
-    c->addWidget(fields_->ageGroup());
-    KvFormBuilder(c).row({{fields_->dateOfBirth(), 1, Qt::AlignTop}, {fields_->phone(), 1, Qt::AlignTop}}, 14);
-    KvFormBuilder(c).row({{fields_->school(), 1, Qt::AlignTop}, {fields_->club(), 1, Qt::AlignTop}}, 14);
-    c->addWidget(fields_->idNumber());
-    c->addWidget(sectionTitle(QStringLiteral("PHYSICAL ATTRIBUTES"), this));
-    KvFormBuilder(c).row({{fields_->height(), 1, Qt::AlignTop}, {fields_->weight(), 1, Qt::AlignTop}}, 14);
-    c->addSpacing(6);
-    c->addWidget(sectionTitle(QStringLiteral("SPORTS *"), this));
-    c->addWidget(sectionNote(QStringLiteral("Select every sport the player practices. One is the primary."), this));
-    c->addWidget(fields_->sports());
-    c->addWidget(fields_->position());
-    c->addSpacing(6);
-    c->addWidget(sectionTitle(QStringLiteral("TEAM ASSIGNMENT *"), this));
-    c->addWidget(sectionNote(QStringLiteral("Select one or more teams to assign this player to"), this));
-    teamsColumn_ = new QVBoxLayout;
-    teamsColumn_->setSpacing(8);
-    c->addLayout(teamsColumn_);
     errorBox_ = new ErrorBox(this);
-    auto* eh = new QHBoxLayout(errorBox_);
-    eh->setContentsMargins(40, 10, 12, 10);
     error_ = KvLabel::wrapping(QString(), KvTheme::sansStyle({.fontSize = 13}), KvColor::ink, errorBox_);
     error_->setObjectName(QStringLiteral("addPlayerError"));
     error_->setReadableOn(KvColor::surface);
-    eh->addWidget(error_);
-    c->addWidget(errorBox_);
+    KvFormBuilder::rowLayout(errorBox_, QMargins(40, 10, 12, 10), 0, {{error_}});
     errorBox_->hide();
-    c->addStretch(1);
+    KvFormBuilder(this, {}, 14)
+        .add(sectionTitle(QStringLiteral("PLAYER DETAILS"), this))
+        .add(sectionNote(QStringLiteral("Enter the player information"), this))
+        .row({{fields_->firstName(), 1, Qt::AlignTop}, {fields_->lastName(), 1, Qt::AlignTop}}, 14)
+        .add(fields_->ageGroup())
+        .row({{fields_->dateOfBirth(), 1, Qt::AlignTop}, {fields_->phone(), 1, Qt::AlignTop}}, 14)
+        .row({{fields_->school(), 1, Qt::AlignTop}, {fields_->club(), 1, Qt::AlignTop}}, 14)
+        .add(fields_->idNumber())
+        .add(sectionTitle(QStringLiteral("PHYSICAL ATTRIBUTES"), this))
+        .row({{fields_->height(), 1, Qt::AlignTop}, {fields_->weight(), 1, Qt::AlignTop}}, 14)
+        .gap(6)
+        .add(sectionTitle(QStringLiteral("SPORTS *"), this))
+        .add(sectionNote(QStringLiteral("Select every sport the player practices. One is the primary."), this))
+        .add(fields_->sports())
+        .add(fields_->position())
+        .gap(6)
+        .add(sectionTitle(QStringLiteral("TEAM ASSIGNMENT *"), this))
+        .add(sectionNote(QStringLiteral("Select one or more teams to assign this player to"), this))
+        .column(8, [this](KvFormBuilder& teams) { teamsColumn_ = teams.column(); })
+        .add(errorBox_)
+        .stretch();
 
     connect(fields_, &PlayerFieldSet::edited, this, [this] { syncForm(); });
     subs_.push_back(container_.listen(desktopAddPlayerFormProvider, [this](const DesktopAddPlayerFormData&) { showCreateState(); }, true));

@@ -14,10 +14,8 @@
 #include "app/utils/phone_input.h"
 #include "platform/base/task_guard.h"
 
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPointer>
-#include <QVBoxLayout>
 
 namespace kv {
 
@@ -25,34 +23,34 @@ CreatePlayerFormPage::CreatePlayerFormPage(ProviderContainer& container, QString
     : PlayerFormPage(QStringLiteral("Create New Player"), parent), container_(container), teamId_(std::move(teamId)) {
     setObjectName(QStringLiteral("CreatePlayerFormPage"));
     fields_ = new PlayerFieldSet(container_, form(), {.look = PlayerFieldSet::Look::page});
-    QVBoxLayout* c = column();
-    c->addWidget(banner(QStringLiteral("This player will be managed by you. They won't need their own account."), KvColor::violet,
+    KvFormBuilder& c = column();
+    c.add(banner(QStringLiteral("This player will be managed by you. They won't need their own account."), KvColor::violet,
                         MaterialIcons::infoOutline));
-    c->addWidget(heading(QStringLiteral("Basic Information")));
-    c->addWidget(fields_->firstName());
-    c->addWidget(fields_->lastName());
-    c->addWidget(heading(QStringLiteral("Sports Information")));
-    c->addWidget(fields_->ageGroup());
+    c.add(heading(QStringLiteral("Basic Information")));
+    c.add(fields_->firstName());
+    c.add(fields_->lastName());
+    c.add(heading(QStringLiteral("Sports Information")));
+    c.add(fields_->ageGroup());
     auto* sportsLine = new KvLabel(QStringLiteral("Sports *"), KvTheme::sansStyle({.fontSize = 12, .fontWeight = 600}), KvColor::inkMuted, form());
-    c->addWidget(sportsLine);
-    c->addWidget(fields_->sports());
-    c->addWidget(fields_->position());
-    c->addWidget(fields_->dateOfBirth());
-    c->addWidget(heading(QStringLiteral("Contact Information (Optional)")));
-    c->addWidget(fields_->phone());
+    c.add(sportsLine);
+    c.add(fields_->sports());
+    c.add(fields_->position());
+    c.add(fields_->dateOfBirth());
+    c.add(heading(QStringLiteral("Contact Information (Optional)")));
+    c.add(fields_->phone());
     addDetailSections(fields_);
-    c->addSpacing(8);
+    c.gap(8);
     create_ = KvButton::primary(QStringLiteral("Create Player"), {}, false, form());
     create_->setObjectName(QStringLiteral("createPlayerSubmit"));
     create_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(create_, &KvButtonBase::tapped, this, [this] { spawn(submit(), "CreatePlayerFormPage.submit"); });
-    c->addWidget(create_);
+    c.add(create_);
     cancel_ = new KvButton(QStringLiteral("Cancel"), KvButtonVariant::ghost, {}, form());
     cancel_->setObjectName(QStringLiteral("createPlayerCancel"));
     cancel_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(cancel_, &KvButtonBase::tapped, this, [this] { goBack(); });
-    c->addWidget(cancel_);
-    c->addStretch(1);
+    c.add(cancel_);
+    c.stretch();
     QList<QWidget*> chain = fields_->focusChain();
     chain.removeAll(fields_->phone());
     chain.insert(chain.indexOf(fields_->school()), fields_->phone());

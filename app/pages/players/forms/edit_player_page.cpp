@@ -23,11 +23,9 @@
 #include "platform/base/number_format.h"
 #include "platform/base/task_guard.h"
 
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
-#include <QVBoxLayout>
 
 namespace kv {
 
@@ -55,27 +53,21 @@ ColumnUpdate<double> measureOf(const QString& text, const QString& shown) {
 // A flat card of label and value rows.
 class ReadOnlyCard : public KvCardFrame {
 public:
-    explicit ReadOnlyCard(QWidget* parent) : KvCardFrame(parent) {
+    explicit ReadOnlyCard(QWidget* parent) : KvCardFrame(parent), column_(this, QMargins(16, 12, 16, 12), 10) {
         setObjectName(QStringLiteral("readOnlyCard"));
-        column_ = new QVBoxLayout(this);
-        column_->setContentsMargins(16, 12, 16, 12);
-        column_->setSpacing(10);
     }
     void add(const QString& label, const QString& value) {
-        auto* row = new QHBoxLayout;
         auto* l = new KvLabel(label, KvTheme::sansStyle({.fontSize = 13, .fontWeight = 600}), KvColor::inkMuted, this);
         l->setFixedWidth(110);
         l->setReadableOn(KvColor::surface);
         auto* v = new KvLabel(value, KvTheme::sansStyle({.fontSize = 14}), KvColor::ink, this);
         v->setObjectName(QStringLiteral("readOnly_") + label);
         v->setReadableOn(KvColor::surface);
-        row->addWidget(l);
-        row->addWidget(v, 1);
-        column_->addLayout(row);
+        column_.row({{l}, {v, 1}}, -1);
     }
 
 private:
-    QVBoxLayout* column_;
+    KvFormBuilder column_;
 };
 
 } // namespace
@@ -92,13 +84,13 @@ EditPlayerPage::EditPlayerPage(ProviderContainer& container, EditPlayerInput inp
       managed_(input_.player.is_managed.value_or(false)) {
     setObjectName(QStringLiteral("EditPlayerPage"));
     const PlayerModel& p = input_.player;
-    QVBoxLayout* c = column();
+    KvFormBuilder& c = column();
     if (managed_)
-        c->addWidget(banner(QStringLiteral("This is a coach-managed player. You can edit all their information."), KvColor::violet, kManageAccounts));
+        c.add(banner(QStringLiteral("This is a coach-managed player. You can edit all their information."), KvColor::violet, kManageAccounts));
     else
-        c->addWidget(banner(QStringLiteral("This player has their own account. You can only edit team-specific information."), KvColor::amber,
+        c.add(banner(QStringLiteral("This player has their own account. You can only edit team-specific information."), KvColor::amber,
                             MaterialIcons::infoOutline));
-    c->addWidget(heading(QStringLiteral("Personal Information")));
+    c.add(heading(QStringLiteral("Personal Information")));
     const std::optional<QString> positionSport = input_.sport ? input_.sport : p.preferred_sport;
     QList<QWidget*> chain;
     if (managed_) {
@@ -106,18 +98,18 @@ EditPlayerPage::EditPlayerPage(ProviderContainer& container, EditPlayerInput inp
                                      {.look = PlayerFieldSet::Look::page, .player = p, .phoneRequired = true, .positionOfPrimary = false,
                                       .positionSport = positionSport});
         fields_->dateOfBirth()->hide();
-        c->addWidget(fields_->firstName());
-        c->addWidget(fields_->lastName());
-        c->addWidget(fields_->ageGroup());
-        c->addWidget(fields_->phone());
-        c->addWidget(heading(QStringLiteral("Sports *")));
-        c->addWidget(fields_->sports());
+        c.add(fields_->firstName());
+        c.add(fields_->lastName());
+        c.add(fields_->ageGroup());
+        c.add(fields_->phone());
+        c.add(heading(QStringLiteral("Sports *")));
+        c.add(fields_->sports());
         addDetailSections(fields_);
         position_ = fields_->position();
         chain = {fields_->firstName(), fields_->lastName(), fields_->ageGroup(), fields_->phone(), fields_->sports(),
                  fields_->school(), fields_->club(), fields_->idNumber(), fields_->height(), fields_->weight()};
     } else {
-        c->addWidget(note(QStringLiteral("This information is managed by the player.")));
+        c.add(note(QStringLiteral("This information is managed by the player.")));
         buildReadOnlyCard();
         position_ = new PlayerChoiceField(QStringLiteral("Position"), QStringLiteral("Select position"), false, form());
         position_->setObjectName(QStringLiteral("playerPosition"));
@@ -132,24 +124,24 @@ EditPlayerPage::EditPlayerPage(ProviderContainer& container, EditPlayerInput inp
             },
             true));
     }
-    c->addWidget(heading(QStringLiteral("Team Membership")));
-    c->addWidget(note(input_.membership ? QStringLiteral("Edit this player's team-specific details.")
+    c.add(heading(QStringLiteral("Team Membership")));
+    c.add(note(input_.membership ? QStringLiteral("Edit this player's team-specific details.")
                                         : QStringLiteral("Edit this player's position.")));
-    c->addWidget(position_);
+    c.add(position_);
     chain << position_;
     if (input_.membership) {
         buildMembership();
         chain << jersey_ << role_ << notes_;
     }
-    c->addSpacing(8);
+    c.gap(8);
     cancel_ = new KvButton(QStringLiteral("Cancel"), KvButtonVariant::ghost, {}, form());
     cancel_->setObjectName(QStringLiteral("editPlayerCancel"));
     cancel_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(cancel_, &KvButtonBase::tapped, this, [this] {
         if (!saving_) goBack();
     });
-    c->addWidget(cancel_);
-    c->addStretch(1);
+    c.add(cancel_);
+    c.stretch();
 
     save_ = KvButton::primary(QStringLiteral("SAVE CHANGES"), KvIcon::material(MaterialIcons::save), false);
     save_->setObjectName(QStringLiteral("editPlayerSave"));
@@ -157,9 +149,7 @@ EditPlayerPage::EditPlayerPage(ProviderContainer& container, EditPlayerInput inp
     connect(save_, &KvButtonBase::tapped, this, [this] { requestSave(); });
     auto* bar = new QWidget;
     bar->setObjectName(QStringLiteral("saveBar"));
-    auto* h = new QHBoxLayout(bar);
-    h->setContentsMargins(24, 10, 24, 14);
-    h->addWidget(save_);
+    KvFormBuilder::rowLayout(bar, QMargins(24, 10, 24, 14), 0, {{save_}});
     pinBottom(bar);
     chain << cancel_ << save_;
     chainTabOrder(chain);
@@ -192,19 +182,19 @@ void EditPlayerPage::buildReadOnlyCard() {
     if (p.age_group && !p.age_group->isEmpty()) card->add(QStringLiteral("Age Group"), *p.age_group);
     if (p.contact_number && !p.contact_number->isEmpty()) card->add(QStringLiteral("Contact"), *p.contact_number);
     if (p.user && p.user->email && !p.user->email->isEmpty()) card->add(QStringLiteral("Email"), *p.user->email);
-    column()->addWidget(card);
+    column().add(card);
 }
 
 void EditPlayerPage::buildMembership() {
     const TeamPlayerModel& m = *input_.membership;
-    QVBoxLayout* c = column();
+    KvFormBuilder& c = column();
     KvFormField::Options jersey;
     jersey.initialValue = m.jersey_number.value_or(QString());
     jersey.hint = QStringLiteral("Enter jersey number");
     jersey.keyboardType = KeyboardType::number;
     jersey_ = new KvFormField(QStringLiteral("Jersey Number"), jersey, form());
     jersey_->setObjectName(QStringLiteral("editPlayerJersey"));
-    c->addWidget(jersey_);
+    c.add(jersey_);
     roleKey_ = m.role.value_or(QStringLiteral("player"));
     QStringList labels;
     std::optional<int> at;
@@ -218,7 +208,7 @@ void EditPlayerPage::buildMembership() {
         role_->setValue(i);
         roleKey_ = roles()[size_t(i)].first;
     });
-    c->addWidget(role_);
+    c.add(role_);
     KvFormField::Options notes;
     notes.initialValue = m.notes.value_or(QString());
     notes.hint = QStringLiteral("Add any notes about this player");
@@ -226,7 +216,7 @@ void EditPlayerPage::buildMembership() {
     notes.keyboardType = KeyboardType::multiline;
     notes_ = new KvFormField(QStringLiteral("Notes"), notes, form());
     notes_->setObjectName(QStringLiteral("editPlayerNotes"));
-    c->addWidget(notes_);
+    c.add(notes_);
 }
 
 void EditPlayerPage::setSaving(bool saving) {

@@ -4,6 +4,7 @@
 #include "app/components/kv_form_field.h"
 #include "app/components/kv_icon_button.h"
 #include "app/components/kv_phone_field.h"
+#include "app/design_system/kv_form_builder.h"
 #include "app/design_system/kv_icon.h"
 #include "app/design_system/kv_pickers.h"
 #include "app/pages/players/widgets/player_sports_selector.h"
@@ -70,9 +71,7 @@ void PlayerChoiceField::setErrorText(std::optional<QString> text) {
 // ---- date field -----------------------------------------------------------------------------
 
 PlayerDateField::PlayerDateField(QString label, QString hint, QWidget* parent) : KvWidget(parent) {
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
+    KvFormBuilder row(KvFormBuilder::rowLayout(this, {}, 6));
     KvFormField::Options o;
     o.hint = hint;
     field_ = new KvFormField(label, o, this);
@@ -80,11 +79,11 @@ PlayerDateField::PlayerDateField(QString label, QString hint, QWidget* parent) :
         line->setReadOnly(true);
         line->installEventFilter(this);
     }
-    row->addWidget(field_, 1);
+    row.add(field_, 1);
     clear_ = new KvIconButton(KvIcon::material(MaterialIcons::close), QStringLiteral("Clear date"), 18, KvColor::inkMuted, this);
     clear_->setObjectName(QStringLiteral("clearDate"));
     connect(clear_, &KvButtonBase::tapped, this, [this] { setDate(std::nullopt); });
-    row->addWidget(clear_, 0, Qt::AlignBottom);
+    row.add(clear_, 0, Qt::AlignBottom);
     clear_->hide();
 }
 

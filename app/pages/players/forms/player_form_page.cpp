@@ -11,7 +11,6 @@
 #include "app/pages/players/forms/player_field_set.h"
 #include "app/theme/kv/kv_theme.h"
 
-#include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -26,11 +25,9 @@ class FormBanner : public KvWidget {
 public:
     FormBanner(const QString& text, KvColor tone, char32_t glyph, QWidget* parent) : KvWidget(parent), tone_(tone), glyph_(glyph) {
         setObjectName(QStringLiteral("formBanner"));
-        auto* h = new QHBoxLayout(this);
-        h->setContentsMargins(46, 12, 14, 12);
         auto* l = KvLabel::wrapping(text, KvTheme::sansStyle({.fontSize = 13}), KvColor::ink, this);
         l->setReadableOn(KvColor::raised);
-        h->addWidget(l);
+        KvFormBuilder::rowLayout(this, QMargins(46, 12, 14, 12), 0, {{l}});
     }
 
 protected:
@@ -50,10 +47,7 @@ private:
 
 } // namespace
 
-PlayerFormPage::PlayerFormPage(const QString& title, QWidget* parent) : KvWidget(parent) {
-    outer_ = new QVBoxLayout(this);
-    outer_->setContentsMargins(0, 0, 0, 0);
-    outer_->setSpacing(0);
+PlayerFormPage::PlayerFormPage(const QString& title, QWidget* parent) : KvWidget(parent), form_(new QWidget), column_(form_, {}, 14) {
     auto* back = new BrutalistBackButton;
     back->setObjectName(QStringLiteral("pageBack"));
     back->setAccessibleName(QStringLiteral("Back"));
@@ -61,23 +55,18 @@ PlayerFormPage::PlayerFormPage(const QString& title, QWidget* parent) : KvWidget
     auto* titleLabel = new KvLabel(title, KvTheme::sansStyle({.fontSize = 18, .fontWeight = 700}), KvColor::ink);
     titleLabel->setObjectName(QStringLiteral("formPageTitle"));
     bar_ = new AdaptiveAppBar({.title = titleLabel, .leading = back}, this);
-    outer_->addWidget(bar_);
 
+    // The form column, centred and at most kFormWidth wide.
     auto* holder = new QWidget;
-    auto* centre = new QHBoxLayout(holder);
-    centre->setContentsMargins(24, 20, 24, 28);
-    form_ = new QWidget(holder);
+    form_->setParent(holder);
     form_->setObjectName(QStringLiteral("playerForm"));
     form_->setMaximumWidth(kFormWidth);
-    column_ = new QVBoxLayout(form_);
-    column_->setContentsMargins(0, 0, 0, 0);
-    column_->setSpacing(14);
-    centre->addStretch(1);
-    centre->addWidget(form_, 100);
-    centre->addStretch(1);
+    KvFormBuilder(holder).row(0, [&](KvFormBuilder& centre) { centre.stretch().add(form_, 100).stretch(); }, 0, QMargins(24, 20, 24, 28));
     scroll_ = new KvScrollArea(holder, Qt::Vertical, this);
     scroll_->setObjectName(QStringLiteral("playerFormScroll"));
-    outer_->addWidget(scroll_, 1);
+    KvFormBuilder page(this);
+    page.add(bar_).add(scroll_, 1);
+    outer_ = page.column();
 }
 
 void PlayerFormPage::pinBottom(QWidget* bar) { outer_->addWidget(bar); }
@@ -101,18 +90,13 @@ KvLabel* PlayerFormPage::note(const QString& text) {
 }
 
 void PlayerFormPage::addDetailSections(PlayerFieldSet* fields) {
-    QVBoxLayout* c = column_;
-    c->addWidget(heading(QStringLiteral("Additional Information (Optional)")));
-    c->addWidget(fields->school());
-    c->addWidget(fields->club());
-    c->addWidget(fields->idNumber());
-    c->addWidget(heading(QStringLiteral("Physical Attributes (Optional)")));
-    c->addWidget(note(QStringLiteral("Used for momentum calculations and analytics.")));
-    auto* measures = new QHBoxLayout;
-    measures->setSpacing(14);
-    measures->addWidget(fields->height(), 1, Qt::AlignTop);
-    measures->addWidget(fields->weight(), 1, Qt::AlignTop);
-    c->addLayout(measures);
+    column_.add(heading(QStringLiteral("Additional Information (Optional)")))
+        .add(fields->school())
+        .add(fields->club())
+        .add(fields->idNumber())
+        .add(heading(QStringLiteral("Physical Attributes (Optional)")))
+        .add(note(QStringLiteral("Used for momentum calculations and analytics.")))
+        .row({{fields->height(), 1, Qt::AlignTop}, {fields->weight(), 1, Qt::AlignTop}}, 14);
 }
 
 } // namespace kv

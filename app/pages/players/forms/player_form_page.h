@@ -3,6 +3,7 @@
 // scrolling form column, and an optional bar pinned below it; plus the form's banner, headings
 // and notes.
 
+#include "app/design_system/kv_form_builder.h"
 #include "app/design_system/kv_widget.h"
 #include "app/theme/kv/kv_tokens.h"
 
@@ -19,7 +20,8 @@ class PlayerFormPage : public KvWidget {
     Q_OBJECT
 public:
     PlayerFormPage(const QString& title, QWidget* parent = nullptr);
-    QVBoxLayout* column() const { return column_; }
+    // The form column, 14 between entries.
+    KvFormBuilder& column() { return column_; }
     QWidget* form() const { return form_; }
     KvScrollArea* scroll() const { return scroll_; }
     // Pins the widget below the scrolling form, across the page.
@@ -36,7 +38,7 @@ private:
     AdaptiveAppBar* bar_;
     KvScrollArea* scroll_;
     QWidget* form_;
-    QVBoxLayout* column_;
+    KvFormBuilder column_;
     QVBoxLayout* outer_;
 };
 

@@ -4,6 +4,7 @@
 #include "app/components/kv_icon_view.h"
 #include "app/components/kv_label.h"
 #include "app/design_system/desktop_icons.h"
+#include "app/design_system/kv_badge.h"
 #include "app/design_system/kv_paint.h"
 #include "app/design_system/kv_text.h"
 #include "app/models/team_model.h"
@@ -112,35 +113,11 @@ QWidget* recordCardPair(QWidget* first, QWidget* second, QWidget* parent) {
 }
 
 // A small box with the role label, amber with a star for a leadership role.
-class RecordRoleBadge : public KvWidget {
-public:
-    RecordRoleBadge(const std::optional<QString>& role, bool leadership, QWidget* parent)
-        : KvWidget(parent), text_(PlayerRecordText::roleLabel(role).toUpper()), leadership_(leadership),
-          star_(role == QStringLiteral("captain") ? QStringLiteral("★ ") : QStringLiteral("⯪ ")) {
-        setFixedSize(sizeHint());
-    }
-    QSize sizeHint() const override {
-        const double w = KvText::measure(recordMono(10, 800), (leadership_ ? star_ : QString()) + text_).width();
-        return QSize(int(std::ceil(w)) + 16, 22);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KvTokens& t = tokens();
-        const QColor c = leadership_ ? t.amber : t.accent;
-        KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, c, c);
-        TextStyle s = recordMono(10, 800);
-        s.color = t.onFill(c);
-        KvText::draw(p, QRectF(rect()), s, (leadership_ ? star_ : QString()) + text_, {.alignment = Qt::AlignCenter, .textScale = textScale()});
-    }
-
-private:
-    QString text_;
-    bool leadership_;
-    QString star_;
-};
+KvBadge* recordRoleBadge(const std::optional<QString>& role, bool leadership, QWidget* parent) {
+    const QString star = role == QStringLiteral("captain") ? QStringLiteral("★ ") : QStringLiteral("⯪ ");
+    return new KvBadge((leadership ? star : QString()) + PlayerRecordText::roleLabel(role).toUpper(),
+                       leadership ? KvBadgeTone::warning : KvBadgeTone::accent, KvBadgeSize::regular, false, parent);
+}
 
 // The Material font's generic "sports" glyph.
 constexpr char32_t kSportsGlyph = 0xea30;
@@ -172,7 +149,7 @@ public:
         const bool jersey = recordPresent(m.jerseyNumber);
         const bool role = recordPresent(m.role) && m.role != QStringLiteral("player");
         if (jersey) chips->addWidget(recordLabel(QStringLiteral("#") + *m.jerseyNumber, recordMono(11, 700), KvColor::ink, this, KvColor::raised));
-        if (role) chips->addWidget(new RecordRoleBadge(m.role, PlayerRecordText::isLeadershipRole(m.role), this));
+        if (role) chips->addWidget(recordRoleBadge(m.role, PlayerRecordText::isLeadershipRole(m.role), this));
         if (!jersey && !role) chips->addWidget(recordLabel(QStringLiteral("PLAYER"), recordMono(10, 700), KvColor::inkMuted, this, KvColor::raised));
         chips->addStretch(1);
         col->addLayout(chips);
@@ -206,36 +183,13 @@ KvIcon recordSportIcon(const QString& sport) {
     return KvIcon::material(MaterialIcons::directionsRun);
 }
 
-// A sport chip: icon and label in a colour, outlined.
-class RecordSportChip : public KvWidget {
-public:
-    RecordSportChip(KvIcon icon, QString label, std::optional<QColor> fixed, bool primary, QWidget* parent)
-        : KvWidget(parent), icon_(icon), label_(std::move(label)), fixed_(fixed), primary_(primary) {
-        setFixedSize(sizeHint());
-    }
-    QSize sizeHint() const override { return QSize(int(std::ceil(KvText::measure(recordMono(10, 800), label_).width())) + 40, 26); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KvTokens& t = tokens();
-        const QColor base = fixed_ ? *fixed_ : (primary_ ? t.accent : t.inkMuted);
-        const QColor bg = mixColor(t.surface, base, 0.1);
-        const QColor c = t.readable(base, bg);
-        KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 13, bg, c);
-        paintKvIcon(p, QRectF(8, 5, 16, 16), icon_, 14, c);
-        TextStyle s = recordMono(10, 800);
-        s.color = c;
-        KvText::draw(p, QRectF(28, 0, width() - 32, height()), s, label_, {.alignment = Qt::AlignLeft | Qt::AlignVCenter, .textScale = textScale()});
-    }
-
-private:
-    KvIcon icon_;
-    QString label_;
-    std::optional<QColor> fixed_;
-    bool primary_;
-};
+// A sport chip: icon and label in a colour (the accent for the primary sport), outlined.
+KvBadge* recordSportChip(KvIcon icon, const QString& label, std::optional<QColor> fixed, bool primary, QWidget* parent) {
+    auto* chip = new KvBadge(label, primary ? KvBadgeTone::accent : KvBadgeTone::neutral, KvBadgeSize::regular, true, parent);
+    chip->setIcon(icon);
+    chip->setColor(fixed);
+    return chip;
+}
 
 // The avatar: the sport colour's square with the initials, the jersey badge and the leadership star.
 class RecordAvatar : public KvWidget {
@@ -398,7 +352,7 @@ MacOSPlayerProfilePanel::MacOSPlayerProfilePanel(ProviderContainer& container, P
     identity_ = new PlayerIdentityLine(container_, player_, Qt::AlignHCenter, this);
     v->addWidget(identity_);
     if (player_.is_managed.value_or(false)) {
-        auto* badge = new RecordSportChip(KvIcon::material(MaterialIcons::person), QStringLiteral("COACH-MANAGED"), std::nullopt, false, this);
+        auto* badge = recordSportChip(KvIcon::material(MaterialIcons::person), QStringLiteral("COACH-MANAGED"), std::nullopt, false, this);
         badge->setObjectName(QStringLiteral("coachManagedBadge"));
         v->addWidget(badge, 0, Qt::AlignHCenter);
     }
@@ -469,13 +423,13 @@ void MacOSPlayerProfilePanel::showSports() {
         for (const PlayerSportModel& s : *sports) {
             const QString label = s.sport_value.toUpper() + (s.is_primary ? QStringLiteral(" ★") : QString());
             chipLabels_ << label;
-            layout->addWidget(new RecordSportChip(recordSportIcon(s.sport_value), label, std::nullopt, s.is_primary, chips_));
+            layout->addWidget(recordSportChip(recordSportIcon(s.sport_value), label, std::nullopt, s.is_primary, chips_));
         }
     } else {
         const QString label = player_.preferred_sport->toUpper();
         chipLabels_ << label;
-        layout->addWidget(new RecordSportChip(recordSportIcon(*player_.preferred_sport), label,
-                                              QColor::fromRgba(player_.getColorForSport()), false, chips_));
+        layout->addWidget(recordSportChip(recordSportIcon(*player_.preferred_sport), label, QColor::fromRgba(player_.getColorForSport()), false,
+                                          chips_));
     }
     layout->addStretch(1);
 }
@@ -664,7 +618,7 @@ MacOSPlayerTeamSection::MacOSPlayerTeamSection(PlayerModel, std::optional<TeamPl
         roleRow->addWidget(recordLabel(QStringLiteral("ROLE:"), KvTheme::sansStyle({.fontSize = 13}), KvColor::ink, content_));
         const std::optional<QString> role = membership->role.value_or(QStringLiteral("player"));
         lines_ << QStringLiteral("ROLE: ") + PlayerRecordText::roleLabel(role).toUpper();
-        roleRow->addWidget(new RecordRoleBadge(role, PlayerRecordText::isLeadershipRole(role), content_));
+        roleRow->addWidget(recordRoleBadge(role, PlayerRecordText::isLeadershipRole(role), content_));
         roleRow->addStretch(1);
         c->addLayout(roleRow);
         if (membership->joined_at) {

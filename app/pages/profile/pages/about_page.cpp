@@ -5,6 +5,7 @@
 #include "app/components/kv_icon_view.h"
 #include "app/components/kv_label.h"
 #include "app/components/kv_tile_button.h"
+#include "app/design_system/kv_form_builder.h"
 #include "app/design_system/kv_paint.h"
 #include "app/design_system/kv_scroll_area.h"
 #include "app/flavors.h"
@@ -26,9 +27,7 @@ namespace {
 class AboutCard : public KvWidget {
 public:
     explicit AboutCard(QWidget* parent = nullptr) : KvWidget(parent) {
-        auto* v = new QVBoxLayout(this);
-        v->setContentsMargins(20, 18, 20, 18);
-        v->setSpacing(10);
+        KvFormBuilder v(this, QMargins(20, 18, 20, 18), 10);
     }
     QVBoxLayout* column() const { return static_cast<QVBoxLayout*>(layout()); }
 
@@ -49,11 +48,9 @@ KvLabel* text(const QString& s, double size, int weight, KvColor role, bool wrap
 
 QWidget* titled(char32_t glyph, const QString& title, KvColor tone = KvColor::accent) {
     auto* w = new QWidget;
-    auto* h = new QHBoxLayout(w);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(10);
-    h->addWidget(new KvIconView(KvIcon::material(glyph), 20, tone, w));
-    h->addWidget(text(title, 16, 700, KvColor::ink), 1);
+    KvFormBuilder h(KvFormBuilder::rowLayout(w, {}, 10));
+    h.add(new KvIconView(KvIcon::material(glyph), 20, tone, w));
+    h.add(text(title, 16, 700, KvColor::ink), 1);
     return w;
 }
 
@@ -81,16 +78,12 @@ void showAboutOpen(KvIconView* chevron, bool open) { chevron->setIcon(KvIcon::ma
 
 AboutPage::AboutPage(QWidget* parent) : KvWidget(parent) {
     setObjectName(QStringLiteral("AboutPage"));
-    auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(0);
-    v->addWidget(new AdaptiveAppBar({.title = new KvLabel(QStringLiteral("About"), KvTheme::sansStyle({.fontSize = 16, .fontWeight = 700}), KvColor::ink)},
+    KvFormBuilder v(this);
+    v.add(new AdaptiveAppBar({.title = new KvLabel(QStringLiteral("About"), KvTheme::sansStyle({.fontSize = 16, .fontWeight = 700}), KvColor::ink)},
                                     this));
     auto* body = new QWidget;
     body->setMaximumWidth(720);
-    auto* col = new QVBoxLayout(body);
-    col->setContentsMargins(20, 24, 20, 32);
-    col->setSpacing(16);
+    KvFormBuilder col(body, QMargins(20, 24, 20, 32), 16);
 
     auto* hero = new AboutCard;
     hero->column()->addWidget(new KvIconView(KvIcon::material(0xea30), 40, KvColor::accent, hero), 0, Qt::AlignHCenter);
@@ -104,7 +97,7 @@ AboutPage::AboutPage(QWidget* parent) : KvWidget(parent) {
     auto* version = text(QStringLiteral("VERSION ") + versionText, 11, 800, KvColor::accent);
     version->setObjectName(QStringLiteral("aboutVersion"));
     hero->column()->addWidget(version, 0, Qt::AlignHCenter);
-    col->addWidget(hero);
+    col.add(hero);
 
     auto* about = new AboutCard;
     about->column()->addWidget(titled(MaterialIcons::info, QStringLiteral("About This App")));
@@ -115,7 +108,7 @@ AboutPage::AboutPage(QWidget* parent) : KvWidget(parent) {
                                                    "decisions with detailed performance analytics. All your session data is securely stored and "
                                                    "accessible anytime, anywhere."),
                                     14, 400, KvColor::inkMuted, true));
-    col->addWidget(about);
+    col.add(about);
 
     auto* features = new AboutCard;
     features->column()->addWidget(titled(0xe838, QStringLiteral("Key Features")));
@@ -127,34 +120,30 @@ AboutPage::AboutPage(QWidget* parent) : KvWidget(parent) {
     int i = 0;
     for (const auto& [glyph, label] : tiles) {
         auto* tile = new QWidget;
-        auto* th = new QHBoxLayout(tile);
-        th->setContentsMargins(0, 4, 0, 4);
-        th->setSpacing(10);
-        th->addWidget(new KvIconView(KvIcon::material(glyph), 20, KvColor::teal, tile));
+        KvFormBuilder th(KvFormBuilder::rowLayout(tile, QMargins(0, 4, 0, 4), 10));
+        th.add(new KvIconView(KvIcon::material(glyph), 20, KvColor::teal, tile));
         auto* l = text(QString::fromUtf8(label), 14, 600, KvColor::ink);
         l->setEllipsis(true);
-        th->addWidget(l, 1);
+        th.add(l, 1);
         grid->addWidget(tile, i / 2, i % 2);
         ++i;
     }
     features->column()->addLayout(grid);
-    col->addWidget(features);
+    col.add(features);
 
     auto* maker = new AboutCard;
     maker->column()->addWidget(titled(0xe86f, QStringLiteral("Made by Vesmark")));
     maker->column()->addWidget(text(QStringLiteral("United Kingdom"), 14, 400, KvColor::inkMuted));
     maker->column()->addWidget(text(QStringLiteral("\u00a9 ") + QString::number(QDate::currentDate().year()) + QStringLiteral(" Vesmark. All rights reserved."),
                                     12, 400, KvColor::inkMuted));
-    col->addWidget(maker);
+    col.add(maker);
 
     auto* tech = new AboutCard;
     auto [toggle, chevron] = aboutToggle(tech);
     toggle_ = toggle;
     tech->column()->addWidget(toggle);
     details_ = new QWidget(tech);
-    auto* dv = new QVBoxLayout(details_);
-    dv->setContentsMargins(30, 4, 0, 0);
-    dv->setSpacing(8);
+    KvFormBuilder dv(details_, QMargins(30, 4, 0, 0), 8);
     rows_ = {{QStringLiteral("App Version"), package.version.isEmpty() ? QStringLiteral("\u2014") : package.version},
              {QStringLiteral("Build Number"), package.buildNumber.isEmpty() ? QStringLiteral("\u2014") : package.buildNumber},
              {QStringLiteral("Environment"), F::currentFlavor() == Flavor::prod ? QStringLiteral("Production") : QStringLiteral("Development")},
@@ -163,7 +152,7 @@ AboutPage::AboutPage(QWidget* parent) : KvWidget(parent) {
         auto* row = new QHBoxLayout;
         row->addWidget(text(label, 14, 400, KvColor::inkMuted), 1);
         row->addWidget(text(value, 14, 600, KvColor::ink));
-        dv->addLayout(row);
+        dv.add(row);
     }
     details_->hide();
     tech->column()->addWidget(details_);
@@ -171,19 +160,18 @@ AboutPage::AboutPage(QWidget* parent) : KvWidget(parent) {
         details_->setHidden(!details_->isHidden());
         showAboutOpen(chevron, !details_->isHidden());
     });
-    col->addWidget(tech);
-    col->addStretch(1);
+    col.add(tech);
+    col.stretch(1);
 
     auto* centred = new QWidget;
-    auto* ch = new QHBoxLayout(centred);
-    ch->setContentsMargins(0, 0, 0, 0);
-    ch->addStretch(1);
-    ch->addWidget(body, 100);
-    ch->addStretch(1);
+    KvFormBuilder ch(KvFormBuilder::rowLayout(centred, {}, -1));
+    ch.stretch(1);
+    ch.add(body, 100);
+    ch.stretch(1);
     auto* scroll = new KvScrollArea(centred);
     scroll->setParent(this);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    v->addWidget(scroll, 1);
+    v.add(scroll, 1);
 }
 
 bool AboutPage::technicalShown() const { return !details_->isHidden(); }

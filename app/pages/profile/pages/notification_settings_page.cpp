@@ -5,6 +5,7 @@
 #include "app/components/kv_label.h"
 #include "app/components/kv_switch.h"
 #include "app/components/kv_tile_button.h"
+#include "app/design_system/kv_form_builder.h"
 #include "app/design_system/kv_spinner.h"
 #include "app/providers/auth/user_providers.h"
 #include "app/providers/auth_providers.h"
@@ -21,16 +22,13 @@ namespace kv {
 NotificationSettingsPage::NotificationSettingsPage(ProviderContainer& container, QWidget* parent)
     : KvWidget(parent), container_(container) {
     setObjectName(QStringLiteral("NotificationSettingsPage"));
-    auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(0);
+    KvFormBuilder v(this);
     auto* title = new KvLabel(QStringLiteral("Notifications"), KvTheme::sansStyle({.fontSize = 16, .fontWeight = 700}), KvColor::ink);
-    v->addWidget(new AdaptiveAppBar({.title = title}, this));
+    v.add(new AdaptiveAppBar({.title = title}, this));
     spinner_ = new KvSpinner(28, 2.5, this);
-    v->addWidget(spinner_, 1, Qt::AlignCenter);
+    v.add(spinner_, 1, Qt::AlignCenter);
     list_ = new QWidget(this);
-    auto* col = new QVBoxLayout(list_);
-    col->setContentsMargins(20, 20, 20, 20);
+    KvFormBuilder col(list_, QMargins(20, 20, 20, 20), -1);
     row_ = new KvTileButton({.fill = kvTone(KvColor::surface),
                              .border = kvTone(KvColor::line),
                              .focusBorder = kvTone(KvColor::accent),
@@ -55,13 +53,9 @@ NotificationSettingsPage::NotificationSettingsPage(ProviderContainer& container,
     h->addWidget(switch_, 0, Qt::AlignVCenter);
     setOn(true);
     row_->setMaximumWidth(720);
-    auto* centred = new QHBoxLayout;
-    centred->addStretch(1);
-    centred->addWidget(row_, 100);
-    centred->addStretch(1);
-    col->addLayout(centred);
-    col->addStretch(1);
-    v->addWidget(list_, 1);
+    col.row(-1, [&](KvFormBuilder& centred) { centred.stretch(1).add(row_, 100).stretch(1); });
+    col.stretch(1);
+    v.add(list_, 1);
     list_->hide();
     ProviderContainer* c = &container_;
     // The switch moves only when the reloaded user arrives.

@@ -4,6 +4,7 @@
 #include "app/components/kv_icon_view.h"
 #include "app/components/kv_label.h"
 #include "app/components/kv_button.h"
+#include "app/design_system/kv_form_builder.h"
 #include "app/design_system/kv_paint.h"
 #include "app/design_system/kv_scroll_area.h"
 #include "app/design_system/kv_spinner.h"
@@ -23,11 +24,9 @@ namespace {
 class SportsInfoBox : public KvWidget {
 public:
     explicit SportsInfoBox(QWidget* parent) : KvWidget(parent) {
-        auto* h = new QHBoxLayout(this);
-        h->setContentsMargins(14, 12, 14, 12);
-        h->setSpacing(10);
-        h->addWidget(new KvIconView(KvIcon::material(MaterialIcons::infoOutline), 18, KvColor::accent, this), 0, Qt::AlignTop);
-        h->addWidget(KvLabel::wrapping(QStringLiteral("Select your preferred sports. Session creation will show only these sports "
+        KvFormBuilder h(KvFormBuilder::rowLayout(this, QMargins(14, 12, 14, 12), 10));
+        h.add(new KvIconView(KvIcon::material(MaterialIcons::infoOutline), 18, KvColor::accent, this), 0, Qt::AlignTop);
+        h.add(KvLabel::wrapping(QStringLiteral("Select your preferred sports. Session creation will show only these sports "
                                                       "for quicker selection."),
                                        KvTheme::sansStyle({.fontSize = 13}), KvColor::ink, this),
                      1);
@@ -60,22 +59,19 @@ protected:
 PreferredSportsPage::PreferredSportsPage(ProviderContainer& container, QWidget* parent)
     : KvWidget(parent), container_(container), barSave_(KvButton::textButton(QStringLiteral("Save"), true)) {
     setObjectName(QStringLiteral("PreferredSportsPage"));
-    auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(0);
+    KvFormBuilder v(this);
     auto* title = new KvLabel(QStringLiteral("Preferred Sports"), KvTheme::sansStyle({.fontSize = 16, .fontWeight = 700}), KvColor::ink);
-    v->addWidget(new AdaptiveAppBar({.title = title, .actions = {barSave_}}, this));
+    v.add(new AdaptiveAppBar({.title = title, .actions = {barSave_}}, this));
     auto* body = new QWidget(this);
     bodyColumn_ = new QVBoxLayout(body);
     bodyColumn_->setContentsMargins(20, 20, 20, 20);
-    v->addWidget(body, 1);
+    v.add(body, 1);
     bottomBar_ = new SportsBottomBar(this);
-    auto* bottom = new QHBoxLayout(bottomBar_);
-    bottom->setContentsMargins(20, 12, 20, 12);
+    KvFormBuilder bottom(KvFormBuilder::rowLayout(bottomBar_, QMargins(20, 12, 20, 12), -1));
     bottomSave_ = KvButton::primary(QStringLiteral("Save Preferences"), {}, false, bottomBar_);
     bottomSave_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed); // full width
-    bottom->addWidget(bottomSave_);
-    v->addWidget(bottomBar_);
+    bottom.add(bottomSave_);
+    v.add(bottomBar_);
     for (KvButtonBase* b : std::initializer_list<KvButtonBase*>{barSave_, bottomSave_})
         connect(b, &KvButtonBase::tapped, this, [this] { spawn(save(), "PreferredSportsPage.save"); });
     // The preferences are read once, after the first frame; they must be loading by then.
@@ -103,36 +99,34 @@ void PreferredSportsPage::showOptions() {
     chooser_ = nullptr;
     retry_ = nullptr;
     shown_ = new QWidget(this);
-    auto* col = new QVBoxLayout(shown_);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(16);
+    KvFormBuilder col(shown_, {}, 16);
     if (options.isLoading()) {
-        col->addStretch(1);
-        col->addWidget(new KvSpinner(28, 2.5, shown_), 0, Qt::AlignCenter);
-        col->addStretch(1);
+        col.stretch(1);
+        col.add(new KvSpinner(28, 2.5, shown_), 0, Qt::AlignCenter);
+        col.stretch(1);
         bodyState_ = QStringLiteral("loading");
     } else if (options.hasError()) {
-        col->addStretch(1);
-        col->addWidget(new KvIconView(KvIcon::material(MaterialIcons::errorOutline), 48, KvColor::red, shown_), 0, Qt::AlignCenter);
-        col->addWidget(new KvLabel(QStringLiteral("Failed to load sports"), KvTheme::sansStyle({.fontSize = 16, .fontWeight = 700}),
+        col.stretch(1);
+        col.add(new KvIconView(KvIcon::material(MaterialIcons::errorOutline), 48, KvColor::red, shown_), 0, Qt::AlignCenter);
+        col.add(new KvLabel(QStringLiteral("Failed to load sports"), KvTheme::sansStyle({.fontSize = 16, .fontWeight = 700}),
                                    KvColor::ink, shown_),
                        0, Qt::AlignCenter);
         retry_ = KvButton::secondary(QStringLiteral("Retry"), KvIcon::material(MaterialIcons::refresh), false, shown_);
         connect(retry_, &KvButtonBase::tapped, this, [this] { container_.notifier(sportOptionStateProvider).reload(); });
-        col->addWidget(retry_, 0, Qt::AlignCenter);
-        col->addStretch(1);
+        col.add(retry_, 0, Qt::AlignCenter);
+        col.stretch(1);
         bodyState_ = QStringLiteral("error");
     } else {
-        col->addWidget(new SportsInfoBox(shown_));
+        col.add(new SportsInfoBox(shown_));
         if (options.requireValue().empty()) {
-            col->addWidget(new KvLabel(QStringLiteral("No sports configured."), KvTheme::sansStyle({.fontSize = 13}), KvColor::inkMuted, shown_));
-            col->addStretch(1);
+            col.add(new KvLabel(QStringLiteral("No sports configured."), KvTheme::sansStyle({.fontSize = 13}), KvColor::inkMuted, shown_));
+            col.stretch(1);
             bodyState_ = QStringLiteral("empty");
         } else {
             chooser_ = new SportsChooser(selection_, options.requireValue());
             connect(chooser_, &SportsChooser::edited, this, [this] { syncSave(); });
             auto* scroll = new KvScrollArea(chooser_, Qt::Vertical, shown_);
-            col->addWidget(scroll, 1);
+            col.add(scroll, 1);
             bodyState_ = QStringLiteral("chips");
         }
     }

@@ -3,6 +3,7 @@
 #include "app/components/kv_icon_view.h"
 #include "app/components/kv_label.h"
 #include "app/components/kv_tile_button.h"
+#include "app/design_system/kv_form_builder.h"
 #include "app/design_system/kv_paint.h"
 #include "app/design_system/standard_snackbar.h"
 #include "app/theme/kv/kv_theme.h"
@@ -85,13 +86,11 @@ RTPLoadSheet::RTPLoadSheet(const ReturnToPlayProgression& progression, RtpLoadCo
     setObjectName(QStringLiteral("rtpLoadSheet"));
     setAccessibleName(QStringLiteral("Add Load Data"));
     auto* header = new QWidget(this);
-    auto* hv = new QVBoxLayout(header);
-    hv->setContentsMargins(0, 0, 0, 0);
-    hv->setSpacing(10);
-    hv->addWidget(RtpSheetParts::title(QStringLiteral("Add Load Data"), header));
+    KvFormBuilder hv(header, {}, 10);
+    hv.add(RtpSheetParts::title(QStringLiteral("Add Load Data"), header));
     const QString chip = rtpGuideline(stage_, "name") + QStringLiteral(" • Target: ") + QString::number(std::llround(rtpTargetShare(stage_) * 100)) +
                          QStringLiteral("% load");
-    hv->addWidget(RtpSheetParts::toneChip(rtpStageIcon(stage_), chip, rtpStageColor(stage_), header), 0, Qt::AlignLeft);
+    hv.add(RtpSheetParts::toneChip(rtpStageIcon(stage_), chip, rtpStageColor(stage_), header), 0, Qt::AlignLeft);
     setHeader(header);
 
     QWidget* b = bodyWidget();
@@ -103,41 +102,35 @@ RTPLoadSheet::RTPLoadSheet(const ReturnToPlayProgression& progression, RtpLoadCo
     body()->addWidget(distance_);
     body()->addWidget(RtpSheetParts::caption(QStringLiteral("Session Type"), QStringLiteral("Select the type of session"), b));
     auto* selector = new QWidget(b);
-    auto* sr = new QHBoxLayout(selector);
-    sr->setContentsMargins(0, 0, 0, 0);
-    sr->setSpacing(10);
+    KvFormBuilder sr(KvFormBuilder::rowLayout(selector, {}, 10));
     const std::pair<const char*, char32_t> types[] = {{"Training", RtpIcons::dumbbell}, {"Match", RtpIcons::football}, {"Recovery", RtpIcons::lotus}};
     for (const auto& [label, icon] : types) {
         auto* c = rtpSessionTypeChip(QString::fromLatin1(label), icon, selector);
         const QString type = QString::fromLatin1(label);
         connect(c, &KvButtonBase::tapped, this, [this, type] { setSessionType(type); });
         types_ << c;
-        sr->addWidget(c, 1);
+        sr.add(c, 1);
     }
     body()->addWidget(selector);
 
     panel_ = new RtpTintBox(KvColor::green, KvColor::background, b);
     panel_->setObjectName(QStringLiteral("rtpLoadAnalysis"));
     panel_->setBorder(true);
-    auto* pv = new QVBoxLayout(panel_);
-    pv->setContentsMargins(14, 12, 14, 12);
-    pv->setSpacing(6);
+    KvFormBuilder pv(panel_, QMargins(14, 12, 14, 12), 6);
     figureRow_ = new QWidget(panel_);
-    auto* top = new QHBoxLayout(figureRow_);
-    top->setContentsMargins(0, 0, 0, 0);
-    top->setSpacing(8);
+    KvFormBuilder top(KvFormBuilder::rowLayout(figureRow_, {}, 8));
     panelIcon_ = new RtpIcon(RtpIcons::check, 18, KvColor::green, figureRow_);
-    top->addWidget(panelIcon_);
+    top.add(panelIcon_);
     auto* heading = new KvLabel(QStringLiteral("Load Analysis"), KvTheme::sans(14, 700, {}, 1.3), KvColor::ink, figureRow_);
     panel_->keepReadable(heading, KvColor::ink);
-    top->addWidget(heading, 1);
+    top.add(heading, 1);
     figure_ = new KvLabel(QString(), KvTheme::sans(13, 700, {}, 1.3), KvColor::green, figureRow_);
     figure_->setObjectName(QStringLiteral("rtpLoadFigure"));
-    top->addWidget(figure_);
-    pv->addWidget(figureRow_);
+    top.add(figure_);
+    pv.add(figureRow_);
     message_ = KvLabel::wrapping(QString(), KvTheme::sans(13, 500, {}, 1.35), KvColor::green, panel_);
     message_->setObjectName(QStringLiteral("rtpLoadMessage"));
-    pv->addWidget(message_);
+    pv.add(message_);
     body()->addWidget(panel_);
     noTarget_ = KvLabel::wrapping(noTargetSentence(), KvTheme::sans(13, 400, {}, 1.35), KvColor::inkMuted, b);
     noTarget_->setObjectName(QStringLiteral("rtpLoadNoTarget"));

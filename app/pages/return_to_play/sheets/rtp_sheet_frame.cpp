@@ -7,6 +7,7 @@
 #include "app/components/kv_label.h"
 #include "app/components/kv_tile_button.h"
 #include "app/design_system/adaptive.h"
+#include "app/design_system/kv_form_builder.h"
 #include "app/design_system/kv_paint.h"
 #include "app/design_system/kv_scroll_area.h"
 #include "app/design_system/overlay_host.h"
@@ -78,10 +79,8 @@ RtpTextField::RtpTextField(Options options, QWidget* parent)
     : KvWidget(parent), options_(std::move(options)), box_(new KvInputBox(this)),
       messageLabel_(new KvLabel(QString(), KvFieldStyle::message(), KvColor::red, this)) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
-    column->addWidget(box_);
+    KvFormBuilder column(this, {}, 4);
+    column.add(box_);
     auto* under = new QHBoxLayout();
     under->setSpacing(8);
     messageLabel_->setMaxLines(0);
@@ -94,12 +93,10 @@ RtpTextField::RtpTextField(Options options, QWidget* parent)
         under->addStretch(messageLabel_->isHidden() ? 1 : 0);
         under->addWidget(counter_, 0, Qt::AlignRight | Qt::AlignTop);
     }
-    column->addLayout(under);
+    column.add(under);
 
-    auto* row = new QHBoxLayout(box_);
-    row->setContentsMargins(12, 10, 12, 10);
-    row->setSpacing(10);
-    if (options_.icon) row->addWidget(new RtpIcon(*options_.icon, 18, options_.iconColor, box_), 0, Qt::AlignTop);
+    KvFormBuilder row(KvFormBuilder::rowLayout(box_, QMargins(12, 10, 12, 10), 10));
+    if (options_.icon) row.add(new RtpIcon(*options_.icon, 18, options_.iconColor, box_), 0, Qt::AlignTop);
     const QFont font = KvFieldStyle::input().font();
     const int lineH = KvFieldStyle::lineHeightPx(KvFieldStyle::input());
     if (options_.maxLines <= 1) {
@@ -113,7 +110,7 @@ RtpTextField::RtpTextField(Options options, QWidget* parent)
         if (options_.digitsOnly) line_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), line_));
         connect(line_, &QLineEdit::textChanged, this, &RtpTextField::edited);
         line_->installEventFilter(this);
-        row->addWidget(line_, 1);
+        row.add(line_, 1);
     } else {
         multi_ = new QPlainTextEdit(box_);
         multi_->setFrameShape(QFrame::NoFrame);
@@ -127,12 +124,12 @@ RtpTextField::RtpTextField(Options options, QWidget* parent)
         multi_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
         connect(multi_, &QPlainTextEdit::textChanged, this, &RtpTextField::edited);
         multi_->installEventFilter(this);
-        row->addWidget(multi_, 1);
+        row.add(multi_, 1);
     }
     if (options_.suffix) {
         auto* suffix = new KvLabel(*options_.suffix, KvFieldStyle::caption(), KvColor::inkMuted, box_);
         suffix->setReadableOn(KvColor::background);
-        row->addWidget(suffix, 0, Qt::AlignVCenter);
+        row.add(suffix, 0, Qt::AlignVCenter);
     }
     setFocusProxy(editor());
     if (counter_) counter_->setText(counterText());
@@ -218,26 +215,23 @@ RtpSheetFrame::RtpSheetFrame(double heightFactor, QWidget* parent) : KvWidget(pa
     scroll_ = new KvScrollArea(body_, Qt::Vertical, this);
     scroll_->setFocusPolicy(Qt::NoFocus);
     footer_ = new QWidget(this);
-    auto* f = new QVBoxLayout(footer_);
-    f->setContentsMargins(kRtpSheetPad, 12, kRtpSheetPad, 20);
+    KvFormBuilder f(footer_, QMargins(kRtpSheetPad, 12, kRtpSheetPad, 20), -1);
 }
 
 RtpSheetFrame::~RtpSheetFrame() = default;
 
 void RtpSheetFrame::setHeader(QWidget* header) {
     auto* wrap = new QWidget(this);
-    auto* v = new QVBoxLayout(wrap);
-    v->setContentsMargins(kRtpSheetPad, 4, kRtpSheetPad, 14);
-    v->addWidget(header);
+    KvFormBuilder v(wrap, QMargins(kRtpSheetPad, 4, kRtpSheetPad, 14), -1);
+    v.add(header);
     column_->addWidget(wrap);
     column_->addWidget(new KvDivider(this));
 }
 
 void RtpSheetFrame::setBanner(QWidget* banner) {
     auto* wrap = new QWidget(this);
-    auto* v = new QVBoxLayout(wrap);
-    v->setContentsMargins(kRtpSheetPad, 14, kRtpSheetPad, 0);
-    v->addWidget(banner);
+    KvFormBuilder v(wrap, QMargins(kRtpSheetPad, 14, kRtpSheetPad, 0), -1);
+    v.add(banner);
     column_->addWidget(wrap);
 }
 
@@ -356,13 +350,11 @@ KvLabel* title(const QString& text, QWidget* parent, KvColor color) {
 
 QWidget* caption(const QString& label, const QString& help, QWidget* parent) {
     auto* w = new QWidget(parent);
-    auto* v = new QVBoxLayout(w);
-    v->setContentsMargins(0, 6, 0, 0);
-    v->setSpacing(2);
-    v->addWidget(new KvLabel(label, KvTheme::sans(15, 600, {}, 1.3), KvColor::ink, w));
+    KvFormBuilder v(w, QMargins(0, 6, 0, 0), 2);
+    v.add(new KvLabel(label, KvTheme::sans(15, 600, {}, 1.3), KvColor::ink, w));
     auto* h = KvLabel::wrapping(help, KvTheme::sans(13, 400, {}, 1.35), KvColor::inkMuted, w);
     h->setReadableOn(KvColor::background);
-    v->addWidget(h);
+    v.add(h);
     return w;
 }
 
@@ -377,42 +369,36 @@ RtpTintBox* toneChip(char32_t icon, const QString& text, KvColor tone, QWidget* 
     chip->setBorder(true);
     chip->setRadius(16);
     chip->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-    auto* row = new QHBoxLayout(chip);
-    row->setContentsMargins(12, 6, 14, 6);
-    row->setSpacing(6);
-    row->addWidget(new RtpIcon(icon, 16, tone, chip));
+    KvFormBuilder row(KvFormBuilder::rowLayout(chip, QMargins(12, 6, 14, 6), 6));
+    row.add(new RtpIcon(icon, 16, tone, chip));
     auto* l = new KvLabel(text, KvTheme::sans(13, 600, {}, 1.3), tone, chip);
     l->setObjectName(QStringLiteral("rtpToneChipText"));
     chip->keepReadable(l, tone);
-    row->addWidget(l);
+    row.add(l);
     return chip;
 }
 
 RtpTintBox* infoBox(std::optional<KvColor> tone, char32_t icon, const QString& titleText, QWidget* parent) {
     auto* box = new RtpTintBox(tone, tone ? KvColor::background : KvColor::surface, parent);
     box->setBorder(true);
-    auto* v = new QVBoxLayout(box);
-    v->setContentsMargins(14, 12, 14, 12);
-    v->setSpacing(8);
+    KvFormBuilder v(box, QMargins(14, 12, 14, 12), 8);
     auto* head = new QHBoxLayout();
     head->setSpacing(8);
     head->addWidget(new RtpIcon(icon, 18, tone.value_or(KvColor::accent), box));
     auto* t = new KvLabel(titleText, KvTheme::sans(14, 700, {}, 1.3), KvColor::ink, box);
     box->keepReadable(t, KvColor::ink);
     head->addWidget(t, 1);
-    v->addLayout(head);
+    v.add(head);
     return box;
 }
 
 QWidget* iconRow(char32_t icon, const QString& text, KvColor tone, RtpTintBox* box, bool textInTone) {
     auto* w = new QWidget(box);
-    auto* row = new QHBoxLayout(w);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
-    row->addWidget(new RtpIcon(icon, 16, tone, w), 0, Qt::AlignTop);
+    KvFormBuilder row(KvFormBuilder::rowLayout(w, {}, 8));
+    row.add(new RtpIcon(icon, 16, tone, w), 0, Qt::AlignTop);
     auto* l = KvLabel::wrapping(text, KvTheme::sans(13, 400, {}, 1.35), textInTone ? tone : KvColor::ink, w);
     box->keepReadable(l, textInTone ? tone : KvColor::ink);
-    row->addWidget(l, 1);
+    row.add(l, 1);
     static_cast<QVBoxLayout*>(box->layout())->addWidget(w);
     return w;
 }
@@ -420,13 +406,11 @@ QWidget* iconRow(char32_t icon, const QString& text, KvColor tone, RtpTintBox* b
 RtpTintBox* banner(char32_t icon, const QString& text, KvColor tone, QWidget* parent) {
     auto* box = new RtpTintBox(tone, KvColor::background, parent);
     box->setBorder(true);
-    auto* row = new QHBoxLayout(box);
-    row->setContentsMargins(14, 10, 14, 10);
-    row->setSpacing(10);
-    row->addWidget(new RtpIcon(icon, 18, tone, box), 0, Qt::AlignTop);
+    KvFormBuilder row(KvFormBuilder::rowLayout(box, QMargins(14, 10, 14, 10), 10));
+    row.add(new RtpIcon(icon, 18, tone, box), 0, Qt::AlignTop);
     auto* l = KvLabel::wrapping(text, KvTheme::sans(13, 500, {}, 1.35), tone, box);
     box->keepReadable(l, tone);
-    row->addWidget(l, 1);
+    row.add(l, 1);
     return box;
 }
 
@@ -440,48 +424,42 @@ RtpTintBox* stageChip(const QString& label, const QString& stageName, KvColor to
     auto* chip = new RtpTintBox(tone, KvColor::background, parent);
     chip->setBorder(true);
     chip->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    auto* v = new QVBoxLayout(chip);
-    v->setContentsMargins(10, 8, 10, 8);
-    v->setSpacing(2);
+    KvFormBuilder v(chip, QMargins(10, 8, 10, 8), 2);
     auto* l = new KvLabel(label, KvTheme::sans(11, 700, {}, 1.3), tone, chip);
     l->setAlignment(Qt::AlignCenter);
     chip->keepReadable(l, tone);
-    v->addWidget(l);
+    v.add(l);
     auto* n = KvLabel::wrapping(stageName, KvTheme::sans(14, 600, {}, 1.3), KvColor::ink, chip);
     n->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     n->setObjectName(QStringLiteral("rtpStageChipName"));
     chip->keepReadable(n, KvColor::ink);
-    v->addWidget(n);
+    v.add(n);
     return chip;
 }
 
 QWidget* stageMove(RtpTintBox* from, char32_t arrow, KvColor arrowTone, RtpTintBox* to, QWidget* parent) {
     auto* w = new QWidget(parent);
-    auto* row = new QHBoxLayout(w);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(10);
+    KvFormBuilder row(KvFormBuilder::rowLayout(w, {}, 10));
     from->setParent(w);
     to->setParent(w);
-    row->addWidget(from, 1);
-    row->addWidget(new RtpIcon(arrow, 22, arrowTone, w), 0, Qt::AlignVCenter);
-    row->addWidget(to, 1);
+    row.add(from, 1);
+    row.add(new RtpIcon(arrow, 22, arrowTone, w), 0, Qt::AlignVCenter);
+    row.add(to, 1);
     return w;
 }
 
 QWidget* labelValueRow(const QString& label, const QString& value, RtpTintBox* box, std::optional<char32_t> icon) {
     auto* w = new QWidget(box);
-    auto* row = new QHBoxLayout(w);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
-    if (icon) row->addWidget(new RtpIcon(*icon, 16, KvColor::inkMuted, w), 0, Qt::AlignTop);
+    KvFormBuilder row(KvFormBuilder::rowLayout(w, {}, 8));
+    if (icon) row.add(new RtpIcon(*icon, 16, KvColor::inkMuted, w), 0, Qt::AlignTop);
     auto* l = new KvLabel(label + QLatin1Char(':'), KvTheme::sans(13, 400, {}, 1.35), KvColor::inkMuted, w);
     l->setFixedWidth(icon ? 84 : 96);
     box->keepReadable(l, KvColor::inkMuted);
-    row->addWidget(l, 0, Qt::AlignTop);
+    row.add(l, 0, Qt::AlignTop);
     auto* v = KvLabel::wrapping(value, KvTheme::sans(13, 500, {}, 1.35), KvColor::ink, w);
     v->setObjectName(QStringLiteral("rtpInfoValue"));
     box->keepReadable(v, KvColor::ink);
-    row->addWidget(v, 1);
+    row.add(v, 1);
     static_cast<QVBoxLayout*>(box->layout())->addWidget(w);
     return w;
 }

@@ -11,6 +11,7 @@
 #include "app/components/kv_label.h"
 #include "app/components/kv_search_input.h"
 #include "app/components/kv_tile_button.h"
+#include "app/design_system/kv_form_builder.h"
 #include "app/design_system/kv_icon.h"
 #include "app/design_system/kv_paint.h"
 #include "app/design_system/kv_scroll_area.h"
@@ -207,22 +208,19 @@ void MacOSSessionSelectorDialog::buildFrame() {
 
     auto* body = new QWidget;
     body->setFixedHeight(520);
-    auto* v = new QVBoxLayout(body);
-    v->setContentsMargins(20, 16, 20, 16);
-    v->setSpacing(12);
+    KvFormBuilder v(body, QMargins(20, 16, 20, 16), 12);
     header_ = new QWidget(body);
-    v->addWidget(header_);
+    v.add(header_);
     if (!playersStep_) {
         search_ = new KvSearchInput(query_, QStringLiteral("Search sessions…"), std::nullopt, KvSearchVariant::comfortable, body);
         search_->setObjectName(QStringLiteral("pickerSearch"));
         connect(search_, &KvSearchInput::changed, this, [this](const QString& q) { setQuery(q); });
-        v->addWidget(search_);
+        v.add(search_);
     }
     listHolder_ = new QWidget;
-    auto* lv = new QVBoxLayout(listHolder_);
-    lv->setContentsMargins(0, 0, 0, 0);
+    KvFormBuilder lv(listHolder_, {}, -1);
     auto* scroll = new KvScrollArea(listHolder_, Qt::Vertical, body);
-    v->addWidget(scroll, 1);
+    v.add(scroll, 1);
 
     std::optional<KvDialogAction> primary, secondary;
     const bool wizard = mode_ == ComparePickerMode::wizard;
@@ -279,9 +277,7 @@ void MacOSSessionSelectorDialog::refreshList() {
     const bool full = selected.size() >= SelectedSessions::kMaxSessions;
     ProviderContainer* c = &container_;
 
-    auto* hv = new QVBoxLayout(header_);
-    hv->setContentsMargins(0, 0, 0, 0);
-    hv->setSpacing(10);
+    KvFormBuilder hv(header_, {}, 10);
     auto* top = new QHBoxLayout;
     countText_ = QStringLiteral("%1/4").arg(selected.size());
     top->addWidget(new KvChip(countText_, KvChipTone::defaultTone, false, header_));
@@ -292,7 +288,7 @@ void MacOSSessionSelectorDialog::refreshList() {
         connect(clear, &KvButtonBase::tapped, this, [c] { c->notifier(selectedSessionsProvider).clear(); });
         top->addWidget(clear);
     }
-    hv->addLayout(top);
+    hv.add(top);
     const QString filter = activityFilter();
     QList<QWidget*> chips;
     for (const auto& [key, label] : {std::pair{"all", "All"}, std::pair{"match", "Match"}, std::pair{"training", "Training"}}) {
@@ -303,7 +299,7 @@ void MacOSSessionSelectorDialog::refreshList() {
         chips << chip;
     }
     auto* chipRow = startAlignedChipRow(new KvChipRow(chips, {}, header_));
-    hv->addWidget(chipRow);
+    hv.add(chipRow);
     for (QWidget* w : header_->findChildren<QWidget*>()) w->show();
 
     QVBoxLayout* v = freshList();
@@ -374,9 +370,7 @@ QVBoxLayout* MacOSSessionSelectorDialog::freshList() {
     }
     list_ = new QWidget(listHolder_);
     listHolder_->layout()->addWidget(list_);
-    auto* v = new QVBoxLayout(list_);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(8);
+    QVBoxLayout* v = KvFormBuilder::plainColumn(list_, 8);
     listMessage_.clear();
     return v;
 }
@@ -397,19 +391,18 @@ void MacOSSessionSelectorDialog::refreshPlayers() {
         return;
     }
     maybeSeed();
-    auto* top = new QHBoxLayout(header_);
-    top->setContentsMargins(0, 0, 0, 0);
+    KvFormBuilder top(KvFormBuilder::rowLayout(header_, {}, -1));
     countText_ = QStringLiteral("%1/%2").arg(picked_.size()).arg(players.eligible.size());
-    top->addWidget(new KvChip(countText_, KvChipTone::defaultTone, false, header_));
-    top->addStretch(1);
+    top.add(new KvChip(countText_, KvChipTone::defaultTone, false, header_));
+    top.stretch(1);
     auto* all = new KvButton(QStringLiteral("Select all"), KvButtonVariant::ghost, {}, header_);
     all->setObjectName(QStringLiteral("pickerSelectAll"));
     connect(all, &KvButtonBase::tapped, this, [this] { selectAllPlayers(); });
-    top->addWidget(all);
+    top.add(all);
     auto* clear = new KvButton(QStringLiteral("Clear"), KvButtonVariant::danger, {}, header_);
     clear->setObjectName(QStringLiteral("pickerClear"));
     connect(clear, &KvButtonBase::tapped, this, [this] { clearPlayers(); });
-    top->addWidget(clear);
+    top.add(clear);
     for (QWidget* w : header_->findChildren<QWidget*>()) w->show();
     if (players.eligible.empty()) {
         listMessage_ = QStringLiteral("No players in the selected sessions");

@@ -9,6 +9,7 @@
 #include "app/components/kv_label.h"
 #include "app/design_system/adaptive.h"
 #include "app/design_system/desktop_icons.h"
+#include "app/design_system/kv_badge.h"
 #include "app/design_system/kv_form_builder.h"
 #include "app/design_system/kv_paint.h"
 #include "app/design_system/kv_pickers.h"
@@ -635,7 +636,7 @@ void MacOSCreateSessionPage::rebuildPreview() {
         for (const TemplateDrillModel& d : *chosen_->templateDrills) {
             auto* h = new QHBoxLayout;
             h->setSpacing(8);
-            h->addWidget(new CreateSessionBadge(++n, list));
+            h->addWidget(new KvBadge(QString::number(++n), KvBadgeTone::accent, KvBadgeSize::regular, false, list));
             auto* dn = createSessionText(d.name, createSessionSans(13, 500), KvColor::ink, KvColor::surface, list);
             dn->setEllipsis(true);
             h->addWidget(dn, 1);

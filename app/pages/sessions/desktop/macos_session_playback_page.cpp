@@ -324,7 +324,7 @@ void MacOSSessionPlaybackPage::applyFrame() {
             view->setCurrentIndex(shownIndex_);
             view->setShowCurrentPosition(marker);
         }
-        frameWidget_->badge()->set(badgeFor(s.status));
+        frameWidget_->setBadge(badgeFor(s.status));
         frameWidget_->time()->setText(s.formattedPosition() + QStringLiteral(" / ") + s.formattedDuration());
         frameWidget_->place();
     }

@@ -33,7 +33,6 @@ class KvLabel;
 class LiveMetricsDashboard;
 class PlaybackMetricsPanel;
 class PlaybackTrackFrame;
-class PlaybackBadge;
 class PlaybackTimeBox;
 class AnalyticsSegmentGroup;
 struct BLESimulationState;

@@ -11,6 +11,7 @@
 #include "app/components/kv_label.h"
 #include "app/components/kv_button.h"
 #include "app/design_system/desktop_icons.h"
+#include "app/design_system/kv_badge.h"
 #include "app/design_system/kv_paint.h"
 #include "app/design_system/kv_scroll_area.h"
 #include "app/design_system/kv_spinner.h"
@@ -47,57 +48,6 @@ inline const QColor kPlaybackBlue = argb(0xFF2196F3);
 inline const QColor kPlaybackCyan = argb(0xFF00BCD4);
 inline const QColor kPlaybackPink = argb(0xFFE91E63);
 inline const QColor kPlaybackPurple = argb(0xFF9C27B0);
-
-// The status badge: white bold text on the status colour at 90 %.
-class PlaybackBadge : public KvWidget {
-public:
-    PlaybackBadge() {
-        setObjectName(QStringLiteral("playbackBadge"));
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-    void set(const MacOSSessionPlaybackPage::Badge& b) {
-        if (b.text == badge_.text && b.color == badge_.color) return;
-        badge_ = b;
-        updateGeometry();
-        adjustSize();
-        update();
-    }
-    QString text() const { return badge_.text; }
-    QSize sizeHint() const override {
-        const QSizeF s = KvText::measure(style(), badge_.text, KvText::kUnbounded, {.textScale = textScale()});
-        return QSize(int(std::ceil(s.width())) + 20, 26);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QColor fill = badge_.color;
-        fill.setAlphaF(0.9);
-        // White reads on the palette's primaries only when they are deep enough: the darker shade otherwise.
-        const KvTokens& t = tokens();
-        while (test(fill, t) < 4.8 && fill.lightness() > 40) fill = fill.darker(108);
-        KvPaint::box(p, QRectF(rect()), 6, fill);
-        TextStyle s = style();
-        s.color = Qt::white;
-        KvText::draw(p, QRectF(rect()), s, badge_.text, {.alignment = Qt::AlignCenter, .textScale = textScale()});
-    }
-
-private:
-    static double test(const QColor& fill, const KvTokens& t) {
-        const QColor bg = t.surface;
-        const double a = fill.alphaF();
-        const QColor flat = QColor::fromRgbF(float(fill.redF() * a + bg.redF() * (1 - a)), float(fill.greenF() * a + bg.greenF() * (1 - a)),
-                                             float(fill.blueF() * a + bg.blueF() * (1 - a)));
-        const auto lum = [](const QColor& c) {
-            const auto ch = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-            return 0.2126 * ch(c.redF()) + 0.7152 * ch(c.greenF()) + 0.0722 * ch(c.blueF());
-        };
-        return (1.05) / (lum(flat) + 0.05);
-    }
-    static TextStyle style() { return KvTheme::sansStyle({.fontSize = 12, .fontWeight = 700, .letterSpacing = 0.6}); }
-    MacOSSessionPlaybackPage::Badge badge_;
-};
 
 // The time box: a clock in the accent colour and "MM:SS / MM:SS" on the surface at 90 %.
 class PlaybackTimeBox : public KvWidget {
@@ -145,13 +95,19 @@ public:
     PlaybackTrackFrame(QWidget* track, bool fullHeight) : track_(track), fullHeight_(fullHeight) {
         setObjectName(QStringLiteral("playbackTrackFrame"));
         if (track_) track_->setParent(this);
-        badge_ = new PlaybackBadge;
-        badge_->setParent(this);
+        // The status badge: bold text on the status colour.
+        badge_ = new KvBadge(QString(), KvBadgeTone::neutral, KvBadgeSize::regular, false, this);
+        badge_->setObjectName(QStringLiteral("playbackBadge"));
         time_ = new PlaybackTimeBox;
         time_->setParent(this);
     }
     QWidget* track() const { return track_; }
-    PlaybackBadge* badge() const { return badge_; }
+    KvBadge* badge() const { return badge_; }
+    void setBadge(const MacOSSessionPlaybackPage::Badge& b) {
+        badge_->setText(b.text);
+        badge_->setColor(b.color);
+        badge_->adjustSize();
+    }
     PlaybackTimeBox* time() const { return time_; }
     void place() {
         const QRect inner = rect().adjusted(1, 1, -1, -1);
@@ -179,7 +135,7 @@ protected:
 private:
     QWidget* track_;
     bool fullHeight_;
-    PlaybackBadge* badge_;
+    KvBadge* badge_;
     PlaybackTimeBox* time_;
 };
 

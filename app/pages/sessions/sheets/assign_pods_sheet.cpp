@@ -1,4 +1,5 @@
 #include "app/pages/sessions/sheets/assign_pods_sheet.h"
+#include "app/design_system/kv_form_builder.h"
 #include "app/pages/sessions/sheets/assign_pods_sheet_parts.h"
 #include "app/pages/sessions/sheets/sheet_top_path.h"
 
@@ -21,22 +22,19 @@ AssignPodsSheet::AssignPodsSheet(ProviderContainer& container, QString sessionId
     auto* handle = new AssignPodsFrame(KvColor::lineStrong, 1.0, std::nullopt, 0, 2);
     handle->setFixedSize(36, 4);
     auto* handleBox = new QWidget;
-    auto* handleRow = new QHBoxLayout(handleBox);
-    handleRow->setContentsMargins(0, 10, 0, 0);
-    handleRow->addWidget(handle, 0, Qt::AlignHCenter);
+    KvFormBuilder handleRow(KvFormBuilder::rowLayout(handleBox, QMargins(0, 10, 0, 0), -1));
+    handleRow.add(handle, 0, Qt::AlignHCenter);
     column_->addWidget(new HideOnTablet(handleBox, this));
 
     // 2. hint banner
     if (!hint_.isEmpty()) {
         auto* banner = new AssignPodsFrame(KvColor::accent, 0.12, KvColor::accent, 1, 8, this);
         banner->setObjectName(QStringLiteral("autoAssignHintBanner"));
-        auto* row = new QHBoxLayout(banner);
-        row->setContentsMargins(12, 10, 12, 10);
-        row->setSpacing(10);
-        row->addWidget(new KvIconView(assignPodsIcon(kAssignPodsBolt), 18, KvColor::accent, banner), 0, Qt::AlignTop);
+        KvFormBuilder row(KvFormBuilder::rowLayout(banner, QMargins(12, 10, 12, 10), 10));
+        row.add(new KvIconView(assignPodsIcon(kAssignPodsBolt), 18, KvColor::accent, banner), 0, Qt::AlignTop);
         auto* text = KvLabel::wrapping(hint_, AppTypography::small(this), KvColor::ink, banner);
         text->setObjectName(QStringLiteral("hintText"));
-        row->addWidget(text, 1);
+        row.add(text, 1);
         column_->addWidget(banner);
     } else {
         column_->addSpacing(8);

@@ -1,5 +1,6 @@
 #include "app/pages/sessions/sheets/assign_pods_sheet_parts.h"
 
+#include "app/design_system/kv_form_builder.h"
 #include "app/components/kv_tile_button.h"
 
 namespace kv {
@@ -33,38 +34,31 @@ QCoro::Task<bool> AssignPodsSheet::showCriticalIssuesConfirmation(QPointer<Assig
     auto* alert = new AssignPodsFrame(KvColor::surface, 1.0, KvColor::line, 1, 12);
     alert->setObjectName(QStringLiteral("podIssuesDialog"));
     alert->setAccessibleName(QStringLiteral("Pod Issues Detected"));
-    auto* column = new QVBoxLayout(alert);
-    column->setContentsMargins(24, 20, 24, 16);
-    column->setSpacing(10);
+    KvFormBuilder column(alert, QMargins(24, 20, 24, 16), 10);
     auto* title = new QHBoxLayout;
     title->setSpacing(10);
     title->addWidget(new KvIconView(KvIcon::material(MaterialIcons::warning), 24, KvColor::red, alert));
     title->addWidget(assignPodsLabel(QStringLiteral("Pod Issues Detected"), KvTheme::sans(18, 700), KvColor::ink, alert), 1);
-    column->addLayout(title);
-    column->addWidget(assignPodsLabel(QStringLiteral("Some assigned pods have issues:"), AppTypography::body(alert),
+    column.add(title);
+    column.add(assignPodsLabel(QStringLiteral("Some assigned pods have issues:"), AppTypography::body(alert),
                                       KvColor::ink, alert));
     for (size_t i = 0; i < issues.size() && i < 3; ++i) {
-        auto* row = new QHBoxLayout;
-        row->setSpacing(8);
-        row->addWidget(new KvIconView(KvIcon::material(MaterialIcons::error), 16, KvColor::red, alert));
         auto* line = assignPodsLabel(issues[i], AppTypography::small(alert), KvColor::ink, alert);
         line->setObjectName(QStringLiteral("issueLine"));
-        row->addWidget(line, 1);
-        column->addLayout(row);
+        column.row(8, [&](KvFormBuilder& row) {
+            row.add(new KvIconView(KvIcon::material(MaterialIcons::error), 16, KvColor::red, alert))
+                .add(line, 1);
+        });
     }
     if (issues.size() > 3) {
         // The text styles have no italic face: the line is set apart by its muted colour.
-        column->addWidget(assignPodsLabel(QStringLiteral("+") + QString::number(issues.size() - 3) + QStringLiteral(" more issues"),
+        column.add(assignPodsLabel(QStringLiteral("+") + QString::number(issues.size() - 3) + QStringLiteral(" more issues"),
                                           AppTypography::small(alert), KvColor::inkMuted, alert));
     }
-    column->addWidget(assignPodsLabel(QStringLiteral("Continue anyway?"), AppTypography::body(alert), KvColor::ink, alert));
-    auto* actions = new QHBoxLayout;
-    actions->addStretch(1);
+    column.add(assignPodsLabel(QStringLiteral("Continue anyway?"), AppTypography::body(alert), KvColor::ink, alert));
     auto* cancel = new KvButton(QStringLiteral("Cancel"), KvButtonVariant::ghost, {}, alert);
     auto* go = assignPodsFilledButton(QStringLiteral("Continue"), KvColor::amber, alert);
-    actions->addWidget(cancel);
-    actions->addWidget(go);
-    column->addLayout(actions);
+    column.row(-1, [&](KvFormBuilder& actions) { actions.stretch(1).add(cancel).add(go); });
     QObject::connect(cancel, &KvButtonBase::tapped, alert, [alert] { closeRouteOf(alert, false); });
     QObject::connect(go, &KvButtonBase::tapped, alert, [alert] { closeRouteOf(alert, true); });
 
@@ -83,9 +77,7 @@ QCoro::Task<void> AssignPodsSheet::showPlayerSelector(QPointer<AssignPodsSheet> 
     const QString podId = *pod.id;
     auto* content = new KvWidget;
     content->setObjectName(QStringLiteral("playerSelector"));
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(6);
+    KvFormBuilder column(content, QMargins(16, 16, 16, 16), 6);
     auto* header = new QHBoxLayout;
     header->setSpacing(12);
     header->addWidget(new KvIconView(assignPodsIcon(kAssignPodsSensors), 24, assignPodsStatusRole(pod.healthColor()), content));
@@ -98,25 +90,21 @@ QCoro::Task<void> AssignPodsSheet::showPlayerSelector(QPointer<AssignPodsSheet> 
     auto* close = new KvIconButton(KvIcon::material(MaterialIcons::close), QStringLiteral("Close"), 20, KvColor::inkMuted, content);
     QObject::connect(close, &KvButtonBase::tapped, content, [content] { closeRouteOf(content); });
     header->addWidget(close, 0, Qt::AlignTop);
-    column->addLayout(header);
+    column.add(header);
 
     auto* list = new QWidget;
-    auto* rows = new QVBoxLayout(list);
-    rows->setContentsMargins(0, 4, 0, 0);
-    rows->setSpacing(6);
+    KvFormBuilder rows(list, QMargins(0, 4, 0, 0), 6);
     const auto addRow = [&](AssignPodsTappable* row) {
-        rows->addWidget(row);
+        rows.add(row);
         return row;
     };
     {
         auto* row = addRow(new AssignPodsTappable(list));
         row->setObjectName(QStringLiteral("unassignPod"));
         row->setAccessibleName(QStringLiteral("Unassign pod"));
-        auto* l = new QVBoxLayout(row);
-        l->setContentsMargins(12, 8, 12, 8);
-        l->setSpacing(2);
-        l->addWidget(assignPodsLabel(QStringLiteral("Unassign pod"), AppTypography::bodyBold(row), KvColor::ink, row));
-        l->addWidget(assignPodsLabel(QStringLiteral("Remove current assignment"), AppTypography::small(row), KvColor::inkMuted, row));
+        KvFormBuilder l(row, QMargins(12, 8, 12, 8), 2);
+        l.add(assignPodsLabel(QStringLiteral("Unassign pod"), AppTypography::bodyBold(row), KvColor::ink, row));
+        l.add(assignPodsLabel(QStringLiteral("Remove current assignment"), AppTypography::small(row), KvColor::inkMuted, row));
         QObject::connect(row, &KvButtonBase::tapped, row, [self, podId, row] {
             if (self) self->unassignPod(podId);
             closeRouteOf(row);
@@ -141,10 +129,8 @@ QCoro::Task<void> AssignPodsSheet::showPlayerSelector(QPointer<AssignPodsSheet> 
         row->setAccessibleName(name);
         row->border = matched ? std::optional<KvColor>(KvColor::accent) : std::nullopt;
         row->fill = KvColor::surface;
-        auto* l = new QHBoxLayout(row);
-        l->setContentsMargins(12, 8, 12, 8);
-        l->setSpacing(10);
-        l->addWidget(new AssignPodsAvatar(assignPodsInitial(name), isThis ? KvColor::accent : assignPodsStatusColor(p.status), 32, row));
+        KvFormBuilder l(KvFormBuilder::rowLayout(row, QMargins(12, 8, 12, 8), 10));
+        l.add(new AssignPodsAvatar(assignPodsInitial(name), isThis ? KvColor::accent : assignPodsStatusColor(p.status), 32, row));
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
         auto* nameRow = new QHBoxLayout;
@@ -162,16 +148,16 @@ QCoro::Task<void> AssignPodsSheet::showPlayerSelector(QPointer<AssignPodsSheet> 
                                                KvColor::inkMuted, row);
         sub->setReadableOn(KvColor::surface);
         texts->addWidget(sub);
-        l->addLayout(texts, 1);
-        if (isThis) l->addWidget(new KvIconView(KvIcon::material(MaterialIcons::check), 20, KvColor::accent, row));
-        else if (other) l->addWidget(new KvIconView(assignPodsIcon(kAssignPodsSwap), 20, KvColor::amber, row));
+        l.box()->addLayout(texts, 1);
+        if (isThis) l.add(new KvIconView(KvIcon::material(MaterialIcons::check), 20, KvColor::accent, row));
+        else if (other) l.add(new KvIconView(assignPodsIcon(kAssignPodsSwap), 20, KvColor::amber, row));
         QObject::connect(row, &KvButtonBase::tapped, row, [self, podId, playerId, row] {
             if (self) self->assignPodToPlayer(podId, playerId);
             closeRouteOf(row);
         });
     }
-    rows->addStretch(1);
-    column->addWidget(new KvScrollArea(list, Qt::Vertical, content), 1);
+    rows.stretch(1);
+    column.add(new KvScrollArea(list, Qt::Vertical, content), 1);
 
     AdaptiveSheetOptions options;
     options.backgroundColor = KvTokens::of(self).surface;

@@ -1,4 +1,5 @@
 #include "app/pages/sessions/sheets/assign_pods_sheet_parts.h"
+#include "app/design_system/kv_form_builder.h"
 
 namespace kv {
 
@@ -37,18 +38,16 @@ QWidget* AssignPodsSheet::buildError(const QString& text) {
 QWidget* AssignPodsSheet::buildEmptyPods() {
     auto* box = new QWidget;
     box->setObjectName(QStringLiteral("emptyPods"));
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 24, 0, 24);
-    column->setSpacing(8);
-    column->addWidget(new KvIconView(KvIcon::material(MaterialIcons::sensorsOff), 48, KvColor::inkSubtle, box), 0, Qt::AlignHCenter);
+    KvFormBuilder column(box, QMargins(0, 24, 0, 24), 8);
+    column.add(new KvIconView(KvIcon::material(MaterialIcons::sensorsOff), 48, KvColor::inkSubtle, box), 0, Qt::AlignHCenter);
     auto* title = assignPodsLabel(QStringLiteral("No Pods Available"), KvTheme::sans(16, 700), KvColor::ink, box);
     title->setAlignment(Qt::AlignHCenter);
-    column->addWidget(title);
+    column.add(title);
     auto* text = KvLabel::wrapping(QStringLiteral("Add pods to your organization to assign them to players."),
                                    AppTypography::small(box), KvColor::inkMuted, box);
     text->setAlignment(Qt::AlignHCenter);
-    column->addWidget(text);
-    column->addStretch(1);
+    column.add(text);
+    column.stretch(1);
     return box;
 }
 
@@ -201,22 +200,19 @@ QWidget* AssignPodsSheet::buildContent(const SessionModel&, const std::vector<Po
     const int assigned = int(podToPlayer_.size());
 
     auto* box = new QWidget(this);
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    KvFormBuilder column(box, {}, 12);
 
     auto* chip = new AssignPodsFrame(assigned > 0 ? KvColor::green : KvColor::raised2, assigned > 0 ? 0.14 : 1.0,
                                      assigned > 0 ? KvColor::green : KvColor::line, 1, 14);
     chip->setObjectName(QStringLiteral("assignedCount"));
     {
-        auto* l = new QHBoxLayout(chip);
-        l->setContentsMargins(12, 6, 12, 6);
+        KvFormBuilder l(KvFormBuilder::rowLayout(chip, QMargins(12, 6, 12, 6), -1));
         auto* text = assignPodsLabel(QString::number(assigned) + QStringLiteral(" / ") + QString::number(withRecord) +
                                          QStringLiteral(" assigned"),
                                      AppTypography::small(chip), KvColor::ink, chip);
         text->setObjectName(QStringLiteral("assignedCountText"));
         chip->setAccessibleName(text->text());
-        l->addWidget(text);
+        l.add(text);
     }
     std::vector<QWidget*> buttons;
     QPointer<AssignPodsSheet> self(this);
@@ -233,23 +229,21 @@ QWidget* AssignPodsSheet::buildContent(const SessionModel&, const std::vector<Po
     auto* strip = new AssignPodsToolStrip(chip, std::move(buttons), box);
     strip->setObjectName(QStringLiteral("toolStrip"));
     toolStrip_ = strip;
-    column->addWidget(strip);
+    column.add(strip);
 
     if (pods.empty()) {
-        column->addWidget(buildEmptyPods(), 1);
+        column.add(buildEmptyPods(), 1);
         return box;
     }
     auto* inner = new QWidget;
-    auto* list = new QVBoxLayout(inner);
-    list->setContentsMargins(0, 0, 4, 0);
-    list->setSpacing(12);
-    list->addWidget(assignPodsLabel(QStringLiteral("Available Pods"), KvTheme::sans(14, 700), KvColor::ink, inner));
+    KvFormBuilder list(inner, QMargins(0, 0, 4, 0), 12);
+    list.add(assignPodsLabel(QStringLiteral("Available Pods"), KvTheme::sans(14, 700), KvColor::ink, inner));
     auto* grid = new AssignPodsCardGrid(inner);
     for (const auto& pod : pods) grid->add(buildPodCard(pod, players));
-    list->addWidget(grid);
-    if (QWidget* section = buildUnassignedPlayersSection(players)) list->addWidget(section);
-    list->addStretch(1);
-    column->addWidget(new KvScrollArea(inner, Qt::Vertical, box), 1);
+    list.add(grid);
+    if (QWidget* section = buildUnassignedPlayersSection(players)) list.add(section);
+    list.stretch(1);
+    column.add(new KvScrollArea(inner, Qt::Vertical, box), 1);
     return box;
 }
 
@@ -280,9 +274,7 @@ QWidget* AssignPodsSheet::buildPodCard(const PodModel& pod, const std::vector<Se
         card->border = critical ? KvColor::red : attention ? KvColor::amber : KvColor::line;
         card->borderWidth = 1;
     }
-    auto* l = new QVBoxLayout(card);
-    l->setContentsMargins(12, 10, 12, 10);
-    l->setSpacing(6);
+    KvFormBuilder l(card, QMargins(12, 10, 12, 10), 6);
 
     auto* first = new QHBoxLayout;
     first->setSpacing(8);
@@ -296,7 +288,7 @@ QWidget* AssignPodsSheet::buildPodCard(const PodModel& pod, const std::vector<Se
         connect(x, &KvButtonBase::tapped, this, [this, podId] { unassignPod(podId); });
         first->addWidget(x);
     }
-    l->addLayout(first);
+    l.add(first);
 
     auto* second = new QHBoxLayout;
     second->setSpacing(6);
@@ -314,7 +306,7 @@ QWidget* AssignPodsSheet::buildPodCard(const PodModel& pod, const std::vector<Se
     const bool connected = pod.connectionStatus() == PodConnectionStatus::connected;
     second->addWidget(new KvIconView(connected ? assignPodsIcon(kAssignPodsWifi) : KvIcon::material(MaterialIcons::wifiOff), 16,
                                      assignPodsStatusRole(pod.connectionStatusColor()), card));
-    l->addLayout(second);
+    l.add(second);
 
     auto* third = new QHBoxLayout;
     third->setSpacing(6);
@@ -329,8 +321,8 @@ QWidget* AssignPodsSheet::buildPodCard(const PodModel& pod, const std::vector<Se
         tap->setObjectName(QStringLiteral("cardPlayer"));
         third->addWidget(tap, 1);
     }
-    l->addLayout(third);
-    l->addStretch(1);
+    l.add(third);
+    l.stretch(1);
 
     QPointer<AssignPodsSheet> self(this);
     connect(card, &KvButtonBase::tapped, this, [self, pod] {
@@ -349,54 +341,44 @@ QWidget* AssignPodsSheet::buildUnassignedPlayersSection(const std::vector<Sessio
     if (free.empty()) return nullptr;
     auto* box = new QWidget;
     box->setObjectName(QStringLiteral("playersWithoutPods"));
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 4, 0, 0);
-    column->setSpacing(8);
+    KvFormBuilder column(box, QMargins(0, 4, 0, 0), 8);
     auto* title = assignPodsLabel(QStringLiteral("Players without pods (") + QString::number(free.size()) + QStringLiteral(")"),
                                   KvTheme::sans(14, 700), KvColor::ink, box);
     title->setObjectName(QStringLiteral("playersWithoutPodsTitle"));
-    column->addWidget(title);
+    column.add(title);
     auto* wrap = new AssignPodsWrap(box);
     for (const SessionPlayerModel* p : free) {
         const QString name = assignPodsPlayerName(*p);
         auto* chip = new AssignPodsFrame(KvColor::raised2, 1.0, KvColor::line, 1, 14);
         chip->setObjectName(QStringLiteral("freePlayer-") + *p->player->id);
         chip->setAccessibleName(name);
-        auto* l = new QHBoxLayout(chip);
-        l->setContentsMargins(4, 4, 10, 4);
-        l->setSpacing(6);
-        l->addWidget(new AssignPodsAvatar(assignPodsInitial(name), KvColor::accentDim, 20, chip));
-        l->addWidget(assignPodsLabel(name, AppTypography::small(chip), KvColor::ink, chip));
+        KvFormBuilder l(KvFormBuilder::rowLayout(chip, QMargins(4, 4, 10, 4), 6));
+        l.add(new AssignPodsAvatar(assignPodsInitial(name), KvColor::accentDim, 20, chip));
+        l.add(assignPodsLabel(name, AppTypography::small(chip), KvColor::ink, chip));
         wrap->add(chip);
     }
-    column->addWidget(wrap);
+    column.add(wrap);
     return box;
 }
 
 QWidget* AssignPodsSheet::buildActions() {
     auto* box = new QWidget(this);
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 4, 0, 0);
-    column->setSpacing(8);
+    KvFormBuilder column(box, QMargins(0, 4, 0, 0), 8);
     const std::vector<QString> issues = getCriticalIssues(currentPods());
     if (!issues.empty()) {
         const int n = int(issues.size());
         auto* banner = new AssignPodsFrame(KvColor::amber, 0.14, KvColor::amber, 1, 8, box);
         banner->setObjectName(QStringLiteral("issuesBanner"));
-        auto* l = new QHBoxLayout(banner);
-        l->setContentsMargins(12, 8, 12, 8);
-        l->setSpacing(8);
-        l->addWidget(new KvIconView(KvIcon::material(MaterialIcons::warning), 18, KvColor::amber, banner));
+        KvFormBuilder l(KvFormBuilder::rowLayout(banner, QMargins(12, 8, 12, 8), 8));
+        l.add(new KvIconView(KvIcon::material(MaterialIcons::warning), 18, KvColor::amber, banner));
         auto* text = assignPodsLabel(QString::number(n) + QStringLiteral(" pod") +
                                          assignPodsPlural(n, QStringLiteral(" has"), QStringLiteral("s have")) +
                                          QStringLiteral(" issues"),
                                      AppTypography::small(banner), KvColor::ink, banner);
         text->setObjectName(QStringLiteral("issuesText"));
-        l->addWidget(text, 1);
-        column->addWidget(banner);
+        l.add(text, 1);
+        column.add(banner);
     }
-    auto* row = new QHBoxLayout;
-    row->setSpacing(12);
     KvDialogAction cancelAction{QStringLiteral("Cancel")};
     auto* cancel = KvButton::dialogFooter(cancelAction, false, box);
     cancel->setObjectName(QStringLiteral("cancelSheet"));
@@ -408,9 +390,7 @@ QWidget* AssignPodsSheet::buildActions() {
     save->setActive(!saving_);
     for (QWidget* b : {static_cast<QWidget*>(cancel), static_cast<QWidget*>(save)})
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    row->addWidget(cancel, 1);
-    row->addWidget(save, 2);
-    column->addLayout(row);
+    column.row(12, [&](KvFormBuilder& row) { row.add(cancel, 1).add(save, 2); });
     connect(cancel, &KvButtonBase::tapped, this, [this] { close(); });
     QPointer<AssignPodsSheet> self(this);
     connect(save, &KvButtonBase::tapped, this, [self] {

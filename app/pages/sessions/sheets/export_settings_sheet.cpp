@@ -6,6 +6,7 @@
 #include "app/components/kv_button.h"
 #include "app/components/kv_switch.h"
 #include "app/config/metric_profiles.h"
+#include "app/design_system/kv_form_builder.h"
 #include "app/design_system/kv_spinner.h"
 #include "app/design_system/overlay_host.h"
 #include "app/design_system/standard_snackbar.h"
@@ -66,11 +67,9 @@ ExportSettingsSheet::~ExportSettingsSheet() = default;
 
 QWidget* ExportSettingsSheet::buildForm() {
     auto* form = new QWidget;
-    auto* v = new QVBoxLayout(form);
-    v->setContentsMargins(20, 18, 20, 18);
-    v->setSpacing(8);
+    KvFormBuilder v(form, QMargins(20, 18, 20, 18), 8);
 
-    v->addWidget(new BrutalistSectionLabel(QStringLiteral("File Format")));
+    v.add(new BrutalistSectionLabel(QStringLiteral("File Format")));
     format_ = new BrutalistSegmented({{QStringLiteral("xlsx"), QStringLiteral(".xlsx")}, {QStringLiteral("csv"), QStringLiteral(".csv")},
                                       {QStringLiteral("pdf"), QStringLiteral(".pdf")}},
                                      exportSheetFormatValue(settings_.format));
@@ -82,8 +81,8 @@ QWidget* ExportSettingsSheet::buildForm() {
         settings_ = settings_.copyWith({.format = f});
         format_->setSelected(value);
     });
-    v->addWidget(format_);
-    v->addSpacing(10);
+    v.add(format_);
+    v.gap(10);
 
     auto* segmentsRow = new QHBoxLayout;
     segmentsRow->setSpacing(12);
@@ -97,20 +96,20 @@ QWidget* ExportSettingsSheet::buildForm() {
     segments_->setAccessibleName(QStringLiteral("Include Segments"));
     connect(segments_, &KvSwitch::toggled, this, [this](bool on) { settings_ = settings_.copyWith({.includeSegments = on}); });
     segmentsRow->addWidget(segments_, 0, Qt::AlignVCenter);
-    v->addLayout(segmentsRow);
-    v->addSpacing(10);
+    v.add(segmentsRow);
+    v.gap(10);
 
-    v->addWidget(new BrutalistSectionLabel(QStringLiteral("Speed Unit")));
+    v.add(new BrutalistSectionLabel(QStringLiteral("Speed Unit")));
     speed_ = new BrutalistSegmented({{QStringLiteral("kmh"), QStringLiteral("km/h")}, {QStringLiteral("ms"), QStringLiteral("m/s")}},
                                     container_.read(speedUnitProvider) == SpeedUnit::ms ? QStringLiteral("ms") : QStringLiteral("kmh"));
     speed_->setObjectName(QStringLiteral("exportSpeedUnit"));
     connect(speed_, &BrutalistSegmented::changed, this, [this](const QString& value) {
         spawn(container_.notifier(speedUnitProvider).set(value == QLatin1String("ms") ? SpeedUnit::ms : SpeedUnit::kmh), "ExportSettingsSheet.speedUnit");
     });
-    v->addWidget(speed_);
-    v->addSpacing(10);
+    v.add(speed_);
+    v.gap(10);
 
-    v->addWidget(new BrutalistSectionLabel(QStringLiteral("Distance Unit")));
+    v.add(new BrutalistSectionLabel(QStringLiteral("Distance Unit")));
     distance_ = new BrutalistSegmented({{QStringLiteral("m"), QStringLiteral("m")}, {QStringLiteral("km"), QStringLiteral("km")}},
                                        container_.read(distanceUnitProvider) == DistanceUnit::kilometers ? QStringLiteral("km") : QStringLiteral("m"));
     distance_->setObjectName(QStringLiteral("exportDistanceUnit"));
@@ -118,34 +117,33 @@ QWidget* ExportSettingsSheet::buildForm() {
         spawn(container_.notifier(distanceUnitProvider).set(value == QLatin1String("km") ? DistanceUnit::kilometers : DistanceUnit::meters),
               "ExportSettingsSheet.distanceUnit");
     });
-    v->addWidget(distance_);
-    v->addSpacing(6);
+    v.add(distance_);
+    v.gap(6);
 
-    v->addWidget(exportSheetText(QStringLiteral("Distance and speed values in the export will use these units (your saved app preferences)."), 12,
+    v.add(exportSheetText(QStringLiteral("Distance and speed values in the export will use these units (your saved app preferences)."), 12,
                                  KvColor::inkMuted));
     errorLabel_ = exportSheetText(QString(), 12, KvColor::red);
     errorLabel_->setObjectName(QStringLiteral("exportError"));
     errorLabel_->hide();
-    v->addWidget(errorLabel_);
-    v->addSpacing(10);
+    v.add(errorLabel_);
+    v.gap(10);
 
     export_ = KvButton::primary(QStringLiteral("Export"), KvIcon::material(char32_t(0xe2c4)));
     export_->setObjectName(QStringLiteral("exportButton"));
     export_->setSizePolicy(QSizePolicy::Expanding, export_->sizePolicy().verticalPolicy());
     connect(export_, &KvButtonBase::tapped, this, &ExportSettingsSheet::startExport);
-    v->addWidget(export_);
+    v.add(export_);
     return form;
 }
 
 void ExportSettingsSheet::showState() {
     if (!form_) {
         auto* holder = new QWidget;
-        auto* v = new QVBoxLayout(holder);
-        v->setContentsMargins(0, 0, 0, 0);
+        KvFormBuilder v(holder, {}, -1);
         spinner_ = new KvSpinner(28);
-        v->addWidget(spinner_, 0, Qt::AlignCenter);
+        v.add(spinner_, 0, Qt::AlignCenter);
         form_ = buildForm();
-        v->addWidget(form_);
+        v.add(form_);
         if (auto* area = findChild<QScrollArea*>()) area->setWidget(holder);
         QList<QWidget*> chain;
         for (auto* s : format_->segments()) chain.push_back(s);

@@ -5,6 +5,7 @@
 #include "app/components/kv_label.h"
 #include "app/components/kv_button.h"
 #include "app/components/text_controller.h"
+#include "app/design_system/kv_form_builder.h"
 #include "app/design_system/kv_paint.h"
 #include "app/design_system/overlay_host.h"
 #include "app/design_system/standard_snackbar.h"
@@ -41,9 +42,7 @@ SetWeightSheet::SetWeightSheet(ProviderContainer& container, SetWeightRequest re
     setObjectName(QStringLiteral("setWeightSheet"));
     const QString initial = request_.currentWeight && *request_.currentWeight > 0 ? toStringAsFixed(*request_.currentWeight, 1) : QString();
     text_ = new TextController(initial, this);
-    auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(24, showHandle_ ? 28 : 24, 24, 24);
-    v->setSpacing(0);
+    KvFormBuilder v(this, QMargins(24, showHandle_ ? 28 : 24, 24, 24));
     auto* head = new QHBoxLayout;
     head->setSpacing(12);
     head->addWidget(new AnalyticsIcon(KvIcon::material(AnalyticsGlyphs::fitness), 24, analyticsColor(KvColor::accent), KvColor::surface, 0, this));
@@ -57,8 +56,8 @@ SetWeightSheet::SetWeightSheet(ProviderContainer& container, SetWeightRequest re
     name->setReadableOn(KvColor::surface);
     titles->addWidget(name);
     head->addLayout(titles, 1);
-    v->addLayout(head);
-    v->addSpacing(20);
+    v.add(head);
+    v.gap(20);
     field_ = new KvFormField(QStringLiteral("Weight (kg)"), {.controller = text_,
                                                             .validator = [](const std::optional<QString>& t) { return validateWeight(t.value_or(QString())); },
                                                             .hint = QStringLiteral("e.g., 75.5"),
@@ -67,25 +66,24 @@ SetWeightSheet::SetWeightSheet(ProviderContainer& container, SetWeightRequest re
                                                             .suffix = QStringLiteral("kg")},
                              this);
     field_->setObjectName(QStringLiteral("weightField"));
-    v->addWidget(field_);
+    v.add(field_);
     if (auto* line = qobject_cast<QLineEdit*>(field_->editor())) connect(line, &QLineEdit::returnPressed, this, &SetWeightSheet::handleSave);
     momentumSlot_ = new QWidget(this);
-    auto* slot = new QVBoxLayout(momentumSlot_);
-    slot->setContentsMargins(0, 12, 0, 0);
-    v->addWidget(momentumSlot_);
+    KvFormBuilder slot(momentumSlot_, QMargins(0, 12, 0, 0), -1);
+    v.add(momentumSlot_);
     connect(text_, &TextController::textChanged, this, [this] { updateMomentumCard(); });
-    v->addSpacing(12);
+    v.gap(12);
     auto* note = new KvLabel(QStringLiteral("This will save the weight for future sessions and calculate momentum for this session only."),
                              AnalyticsText::barlow(12), KvColor::inkSubtle, this);
     note->setMaxLines(0);
     note->setReadableOn(KvColor::surface);
-    v->addWidget(note);
-    v->addSpacing(20);
+    v.add(note);
+    v.gap(20);
     save_ = KvButton::primary(QStringLiteral("Save Weight"), KvIcon::material(saveGlyph), false, this);
     save_->setObjectName(QStringLiteral("saveWeight"));
     save_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(save_, &KvButtonBase::tapped, this, &SetWeightSheet::handleSave);
-    v->addWidget(save_);
+    v.add(save_);
     updateMomentumCard();
 }
 
@@ -113,21 +111,19 @@ void SetWeightSheet::updateMomentumCard() {
     if (!momentum || *momentum <= 0) return;
     auto* card = new TintedBox(analyticsColor(KvColor::accent), KvColor::surface, momentumSlot_);
     card->setObjectName(QStringLiteral("calculatedMomentum"));
-    auto* c = new QVBoxLayout(card);
-    c->setContentsMargins(14, 12, 14, 12);
-    c->setSpacing(4);
+    KvFormBuilder c(card, QMargins(14, 12, 14, 12), 4);
     auto* caption = new KvLabel(QStringLiteral("Calculated Momentum"), AnalyticsText::overline(10), KvColor::inkSubtle, card);
     card->readable(caption, analyticsColor(KvColor::inkSubtle));
-    c->addWidget(caption);
+    c.add(caption);
     auto* value = new KvLabel(toStringAsFixed(*momentum, 0) + QStringLiteral(" kg\u00B7m/s"), AnalyticsText::barlow(22, 800), KvColor::accent, card);
     value->setObjectName(QStringLiteral("momentumValue"));
     card->readable(value, analyticsColor(KvColor::accent));
-    c->addWidget(value);
+    c.add(value);
     auto* formula = new KvLabel(toStringAsFixed(weight, 1) + QStringLiteral(" kg \u00D7 ") + toStringAsFixed(request_.maxSpeed, 1) + QStringLiteral(" m/s"),
                                 AnalyticsText::barlow(12), KvColor::inkMuted, card);
     formula->setObjectName(QStringLiteral("momentumFormula"));
     card->readable(formula, analyticsColor(KvColor::inkMuted));
-    c->addWidget(formula);
+    c.add(formula);
     momentumSlot_->layout()->addWidget(card);
     momentumCard_ = card;
 }

@@ -11,6 +11,7 @@
 #include "app/components/kv_status_view.h"
 #include "app/config/metric_profiles.h"
 #include "app/design_system/desktop_styling.h"
+#include "app/design_system/kv_form_builder.h"
 #include "app/design_system/kv_icon.h"
 #include "app/design_system/kv_scroll_area.h"
 #include "app/design_system/overlay_host.h"
@@ -78,21 +79,16 @@ private:
 };
 
 QVBoxLayout* thrCardLayout(QWidget* card) {
-    auto* v = new QVBoxLayout(card);
-    v->setContentsMargins(16, 14, 16, 14);
-    v->setSpacing(10);
-    return v;
+    return KvFormBuilder(card, QMargins(16, 14, 16, 14), 10).column();
 }
 
 QWidget* thrHeader(KvIcon icon, const QString& title, QWidget* parent) {
     auto* row = new QWidget(parent);
-    auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(8);
-    h->addWidget(new KvIconView(icon, 18, KvColor::accent, row));
+    KvFormBuilder h(KvFormBuilder::rowLayout(row, {}, 8));
+    h.add(new KvIconView(icon, 18, KvColor::accent, row));
     auto* label = new KvLabel(title, KvTheme::sansStyle({.fontSize = 14, .fontWeight = 700}), KvColor::ink, row);
     label->setReadableOn(KvColor::surface);
-    h->addWidget(label, 1);
+    h.add(label, 1);
     return row;
 }
 
@@ -171,21 +167,14 @@ ThresholdRowView::ThresholdRowView(const ThresholdSettingsPage::RowSpec& spec, s
     : KvWidget(parent), spec_(spec), onChange_(std::move(onChange)) {
     setObjectName(QStringLiteral("thresholdRow"));
     setAccessibleName(QString::fromUtf8(spec.label));
-    auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(0, 4, 0, 4);
-    v->setSpacing(6);
-    auto* top = new QHBoxLayout;
+    KvFormBuilder v(this, QMargins(0, 4, 0, 4), 6);
     label_ = new KvLabel(QString::fromUtf8(spec.label), KvTheme::sansStyle({.fontSize = 13, .fontWeight = 600}), KvColor::ink, this);
     label_->setReadableOn(KvColor::surface);
     value_ = new KvLabel(QString(), KvTheme::sansStyle({.fontSize = 13, .fontWeight = 700}), KvColor::accent, this);
     value_->setObjectName(QStringLiteral("thresholdValue"));
     value_->setReadableOn(KvColor::surface);
-    top->addWidget(label_, 1);
-    top->addWidget(value_);
-    v->addLayout(top);
+    v.row(-1, [&](KvFormBuilder& top) { top.add(label_, 1).add(value_); });
     if (spec.mode) {
-        auto* chips = new QHBoxLayout;
-        chips->setSpacing(6);
         fixed_ = new KvFilterChip(QStringLiteral("Fixed"), std::nullopt, true, this);
         percent_ = new KvFilterChip(QStringLiteral("% of Max"), std::nullopt, false, this);
         const auto choose = [this](ThresholdMode mode) {
@@ -195,18 +184,15 @@ ThresholdRowView::ThresholdRowView(const ThresholdSettingsPage::RowSpec& spec, s
         };
         connect(fixed_, &KvFilterChip::tapped, this, [choose] { choose(ThresholdMode::fixed); });
         connect(percent_, &KvFilterChip::tapped, this, [choose] { choose(ThresholdMode::percentOfMax); });
-        chips->addWidget(fixed_);
-        chips->addWidget(percent_);
-        chips->addStretch(1);
-        v->addLayout(chips);
+        v.row(6, [&](KvFormBuilder& chips) { chips.add(fixed_).add(percent_).stretch(1); });
         note_ = KvLabel::wrapping(QString(), KvTheme::sansStyle({.fontSize = 11, .height = 1.4}), KvColor::inkMuted, this);
         note_->setReadableOn(KvColor::surface);
-        v->addWidget(note_);
+        v.add(note_);
     }
     slider_ = new KvFocusWheelSlider(Qt::Horizontal, this);
     slider_->setAccessibleName(QString::fromUtf8(spec.label));
     slider_->setFocusPolicy(Qt::StrongFocus);
-    v->addWidget(slider_);
+    v.add(slider_);
     connect(slider_, &QSlider::valueChanged, this, [this](int tenths) {
         MetricThresholds next = shown_;
         if (percentMode()) next.*(spec_.percent) = thrRound1(tenths / 10.0);
@@ -256,27 +242,23 @@ ThresholdSettingsPage::ThresholdSettingsPage(ProviderContainer& container, std::
                                              Saved onSaved, QWidget* parent)
     : KvWidget(parent), container_(container), teamId_(std::move(teamId)), sessionId_(std::move(sessionId)), onSaved_(std::move(onSaved)) {
     setObjectName(QStringLiteral("thresholdSettingsPage"));
-    auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(0);
+    KvFormBuilder v(this);
     // The title strip: what is edited and the close control.
     auto* header = new QWidget(this);
     header->setObjectName(QStringLiteral("thresholdHeader"));
-    auto* hh = new QHBoxLayout(header);
-    hh->setContentsMargins(16, 12, 12, 4);
-    hh->setSpacing(8);
+    KvFormBuilder hh(KvFormBuilder::rowLayout(header, QMargins(16, 12, 12, 4), 8));
     title_ = new KvLabel(sessionId_ ? QStringLiteral("Session Thresholds") : QStringLiteral("Metric Thresholds"),
                          KvTheme::sansStyle({.fontSize = 16, .fontWeight = 700}), KvColor::ink, header);
     title_->setObjectName(QStringLiteral("thresholdTitle"));
     title_->setReadableOn(KvColor::background);
-    hh->addWidget(title_, 1);
+    hh.add(title_, 1);
     close_ = new KvCloseButton(KvCloseButton::Look::brutalist, header);
     close_->setObjectName(QStringLiteral("thresholdClose"));
     connect(close_, &KvButtonBase::tapped, this, [this] { requestClose(); });
-    hh->addWidget(close_);
-    v->addWidget(header);
+    hh.add(close_);
+    v.add(header);
     stack_ = new QStackedWidget(this);
-    v->addWidget(stack_);
+    v.add(stack_);
     loading_ = new KvStatusView(KvStatusView::loadingOptions());
     stack_->addWidget(loading_);
 
@@ -316,9 +298,7 @@ ThresholdSettingsPage::~ThresholdSettingsPage() {
 QWidget* ThresholdSettingsPage::buildData() {
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("thresholdContent"));
-    auto* v = new QVBoxLayout(content);
-    v->setContentsMargins(16, 16, 16, 16);
-    v->setSpacing(14);
+    KvFormBuilder v(content, QMargins(16, 16, 16, 16), 14);
 
     auto* presetCard = new ThresholdCard(std::nullopt, content);
     auto* pv = thrCardLayout(presetCard);
@@ -341,7 +321,7 @@ QWidget* ThresholdSettingsPage::buildData() {
     presetLabel_ = new KvLabel(QString(), KvTheme::sansStyle({.fontSize = 12, .fontWeight = 600}), KvColor::accent, presetCard);
     presetLabel_->setReadableOn(KvColor::surface);
     pv->addWidget(presetLabel_);
-    v->addWidget(presetCard);
+    v.add(presetCard);
 
     const struct {
         const char* name;
@@ -363,35 +343,30 @@ QWidget* ThresholdSettingsPage::buildData() {
             rows_.push_back(row);
             cv->addWidget(row);
         }
-        v->addWidget(card);
+        v.add(card);
     }
 
     overrideCard_ = new ThresholdCard(KvColor::accent, content);
     overrideCard_->setObjectName(QStringLiteral("thresholdOverrideCard"));
-    auto* oh = new QHBoxLayout(overrideCard_);
-    oh->setContentsMargins(14, 10, 14, 10);
-    oh->addWidget(new KvIconView(KvIcon::material(MaterialIcons::infoOutline), 18, KvColor::accent, overrideCard_));
+    KvFormBuilder oh(KvFormBuilder::rowLayout(overrideCard_, QMargins(14, 10, 14, 10), -1));
+    oh.add(new KvIconView(KvIcon::material(MaterialIcons::infoOutline), 18, KvColor::accent, overrideCard_));
     auto* overrideText = new KvLabel(QStringLiteral("Custom session override active"), KvTheme::sansStyle({.fontSize = 13, .fontWeight = 600}),
                                      KvColor::ink, overrideCard_);
-    oh->addWidget(overrideText, 1);
-    v->addWidget(overrideCard_);
+    oh.add(overrideText, 1);
+    v.add(overrideCard_);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(10);
     reset_ = KvButton::secondary(QStringLiteral("Reset to Defaults"), {}, false, content);
     save_ = KvButton::primary(QStringLiteral("Save"), {}, false, content);
     connect(reset_, &KvButtonBase::tapped, this, [this] { resetToDefaults(); });
     connect(save_, &KvButtonBase::tapped, this, [this] { spawn(runSave(QPointer<ThresholdSettingsPage>(this)), "ThresholdSettingsPage.save"); });
-    buttons->addWidget(reset_, 1);
-    buttons->addWidget(save_, 1);
-    v->addLayout(buttons);
+    v.row(10, [&](KvFormBuilder& buttons) { buttons.add(reset_, 1).add(save_, 1); });
     if (sessionId_) {
         revert_ = KvButton::secondary(QStringLiteral("Revert to Team Defaults"), KvIcon::material(kThrRestoreGlyph), false, content);
         connect(revert_, &KvButtonBase::tapped, this,
                 [this] { spawn(runRevert(QPointer<ThresholdSettingsPage>(this)), "ThresholdSettingsPage.revert"); });
-        v->addWidget(revert_);
+        v.add(revert_);
     }
-    v->addStretch(1);
+    v.stretch(1);
     auto* scroll = new KvScrollArea(content);
     scroll->setObjectName(QStringLiteral("thresholdScroll"));
     return scroll;

@@ -1,5 +1,6 @@
 #include "app/pages/profile/desktop/panels/account_panel.h"
 
+#include "app/design_system/kv_form_builder.h"
 #include "app/pages/profile/components/profile_glyphs.h"
 #include "app/components/kv_dialog.h"
 #include "app/components/kv_form_field.h"
@@ -26,21 +27,19 @@ namespace {
 // "EMAIL", the address (or "—") and a lock: the address cannot be changed here.
 QWidget* lockedEmailRow(const std::optional<QString>& email, KvLabel** valueOut, QWidget* parent) {
     auto* row = new QWidget(parent);
-    auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(0, 6, 0, 6);
-    h->setSpacing(0);
+    KvFormBuilder h(KvFormBuilder::rowLayout(row, QMargins(0, 6, 0, 6), 0));
     auto* label = new KvLabel(QStringLiteral("EMAIL"), KvTheme::sans(10, 700, {}, 1.4, 1.4), KvColor::inkSubtle, row);
     label->setFixedWidth(140);
-    h->addWidget(label, 0, Qt::AlignVCenter);
+    h.add(label, 0, Qt::AlignVCenter);
     const bool empty = email.value_or(QString()).isEmpty();
     auto* value = new KvLabel(empty ? QStringLiteral("\u2014") : *email, KvTheme::sans(13, {}, {}, 1.4), empty ? KvColor::inkSubtle : KvColor::ink, row);
     *valueOut = value;
-    h->addWidget(value, 0, Qt::AlignVCenter);
-    h->addSpacing(8);
+    h.add(value, 0, Qt::AlignVCenter);
+    h.gap(8);
     auto* lock = new KvIconView(KvIcon::material(ProfileGlyphs::lock), 14, KvColor::inkSubtle, row);
     lock->setAccessibleName(QStringLiteral("Locked"));
-    h->addWidget(lock, 0, Qt::AlignVCenter);
-    h->addStretch(1);
+    h.add(lock, 0, Qt::AlignVCenter);
+    h.stretch(1);
     return row;
 }
 
@@ -53,36 +52,28 @@ AccountPanel::AccountPanel(ProviderContainer& container, const UserModel& user, 
     setObjectName(QStringLiteral("AccountPanel"));
     edit_ = KvButton::secondary(QStringLiteral("EDIT"), KvIcon::material(ProfileGlyphs::edit), true);
     auto* body = new QWidget;
-    auto* bv = new QVBoxLayout(body);
-    bv->setContentsMargins(0, 0, 0, 0);
-    bv->setSpacing(8);
+    KvFormBuilder bv(body, {}, 8);
     viewBody_ = new QWidget(body);
-    auto* vv = new QVBoxLayout(viewBody_);
-    vv->setContentsMargins(0, 0, 0, 0);
-    vv->setSpacing(0);
+    KvFormBuilder vv(viewBody_);
     firstRow_ = lastRow_ = nullptr;
     editBody_ = new QWidget(body);
-    auto* eh = new QHBoxLayout(editBody_);
-    eh->setContentsMargins(0, 0, 0, 0);
-    eh->setSpacing(16);
+    KvFormBuilder eh(KvFormBuilder::rowLayout(editBody_, {}, 16));
     firstField_ = new KvFormField(QStringLiteral("First Name"), {.controller = first_, .hint = QStringLiteral("Given name")}, editBody_);
     lastField_ = new KvFormField(QStringLiteral("Last Name"), {.controller = last_, .hint = QStringLiteral("Family name")}, editBody_);
-    eh->addWidget(firstField_, 1);
-    eh->addWidget(lastField_, 1);
-    bv->addWidget(viewBody_);
-    bv->addWidget(editBody_);
-    bv->addWidget(lockedEmailRow(user.email, &email_, body));
+    eh.add(firstField_, 1);
+    eh.add(lastField_, 1);
+    bv.add(viewBody_);
+    bv.add(editBody_);
+    bv.add(lockedEmailRow(user.email, &email_, body));
     auto* section = new KvSection(QStringLiteral("Profile Information"), body, edit_, content());
 
     actions_ = new QWidget(content());
-    auto* ah = new QHBoxLayout(actions_);
-    ah->setContentsMargins(0, 12, 0, 0);
-    ah->setSpacing(8);
-    ah->addStretch(1);
+    KvFormBuilder ah(KvFormBuilder::rowLayout(actions_, QMargins(0, 12, 0, 0), 8));
+    ah.stretch(1);
     cancel_ = KvButton::secondary(QStringLiteral("CANCEL"), {}, false, actions_);
     save_ = KvButton::primary(QStringLiteral("SAVE CHANGES"), {}, false, actions_);
-    ah->addWidget(cancel_);
-    ah->addWidget(save_);
+    ah.add(cancel_);
+    ah.add(save_);
     auto* column = static_cast<QVBoxLayout*>(content()->layout());
     column->insertWidget(column->count() - 1, section);
     column->insertWidget(column->count() - 1, actions_);

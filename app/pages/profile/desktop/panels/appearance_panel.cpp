@@ -4,6 +4,7 @@
 #include "app/components/kv_icon_view.h"
 #include "app/components/kv_label.h"
 #include "app/components/kv_section.h"
+#include "app/design_system/kv_form_builder.h"
 #include "app/design_system/kv_paint.h"
 #include "app/flavors.h"
 #include "app/pages/profile/components/profile_option_tile.h"
@@ -60,10 +61,8 @@ AppearancePanel::AppearancePanel(ProviderContainer& container, QWidget* parent)
     setObjectName(QStringLiteral("AppearancePanel"));
     ProviderContainer* c = &container_;
     auto* body = new QWidget;
-    auto* bv = new QVBoxLayout(body);
-    bv->setContentsMargins(0, 0, 0, 0);
-    bv->setSpacing(12);
-    bv->addWidget(muted(QStringLiteral("Affects every surface across the app."), body));
+    KvFormBuilder bv(body, {}, 12);
+    bv.add(muted(QStringLiteral("Affects every surface across the app."), body));
     themes_ = new ProfileOptionRow(body);
     const std::pair<ThemeMode, std::pair<const char*, char32_t>> modes[] = {
         {ThemeMode::light, {"LIGHT", ProfileGlyphs::lightMode}}, {ThemeMode::dark, {"DARK", ProfileGlyphs::darkMode}}, {ThemeMode::system, {"SYSTEM", ProfileGlyphs::computer}}};
@@ -73,20 +72,17 @@ AppearancePanel::AppearancePanel(ProviderContainer& container, QWidget* parent)
         const ThemeMode m = mode;
         connect(tile, &KvButtonBase::tapped, this, [c, m] { spawn(c->notifier(themeModeProvider).setThemeMode(m), "ThemeModeNotifier.setThemeMode"); });
     }
-    bv->addWidget(themes_);
+    bv.add(themes_);
 
     if (showsDeveloperSettings()) {
         auto* box = new DeveloperBox(body);
-        auto* dv = new QVBoxLayout(box);
-        dv->setContentsMargins(16, 14, 16, 14);
-        dv->setSpacing(10);
-        auto* head = new QHBoxLayout;
-        head->setSpacing(8);
-        head->addWidget(new KvIconView(KvIcon::material(ProfileGlyphs::build), 16, KvColor::amber, box));
-        head->addWidget(new KvLabel(QStringLiteral("DEVELOPER SETTINGS"), KvTheme::sans(11, 800, {}, 1.2, 1.2), KvColor::ink, box), 1);
-        dv->addLayout(head);
-        dv->addWidget(muted(QStringLiteral("Preview alternate desktop chrome without changing your real host platform."), box));
-        dv->addWidget(new KvLabel(QStringLiteral("DESKTOP STYLE"), KvTheme::sans(10, 700, {}, 1.4, 1.4), KvColor::inkSubtle, box));
+        KvFormBuilder dv(box, QMargins(16, 14, 16, 14), 10);
+        dv.row(8, [&](KvFormBuilder& head) {
+            head.add(new KvIconView(KvIcon::material(ProfileGlyphs::build), 16, KvColor::amber, box))
+                .add(new KvLabel(QStringLiteral("DEVELOPER SETTINGS"), KvTheme::sans(11, 800, {}, 1.2, 1.2), KvColor::ink, box), 1);
+        });
+        dv.add(muted(QStringLiteral("Preview alternate desktop chrome without changing your real host platform."), box));
+        dv.add(new KvLabel(QStringLiteral("DESKTOP STYLE"), KvTheme::sans(10, 700, {}, 1.4, 1.4), KvColor::inkSubtle, box));
         styles_ = new ProfileOptionRow(box);
         for (DesktopDesignSystem d : {DesktopDesignSystem::auto_, DesktopDesignSystem::macos, DesktopDesignSystem::windows}) {
             auto* chip = profileOptionTile(designSystemName(d).toUpper(), {}, true);
@@ -94,16 +90,14 @@ AppearancePanel::AppearancePanel(ProviderContainer& container, QWidget* parent)
             connect(chip, &KvButtonBase::tapped, this,
                     [c, d] { spawn(c->notifier(platformOverrideProvider).setDesignSystem(d), "PlatformOverrideNotifier.setDesignSystem"); });
         }
-        dv->addWidget(styles_);
+        dv.add(styles_);
         note_ = new QWidget(box);
-        auto* nh = new QHBoxLayout(note_);
-        nh->setContentsMargins(0, 0, 0, 0);
-        nh->setSpacing(6);
-        nh->addWidget(new KvIconView(KvIcon::material(MaterialIcons::infoOutline), 14, KvColor::inkMuted, note_));
+        KvFormBuilder nh(KvFormBuilder::rowLayout(note_, {}, 6));
+        nh.add(new KvIconView(KvIcon::material(MaterialIcons::infoOutline), 14, KvColor::inkMuted, note_));
         noteText_ = new KvLabel(QString(), KvTheme::sansStyle({.fontSize = 12}), KvColor::inkMuted, note_);
-        nh->addWidget(noteText_, 1);
-        dv->addWidget(note_);
-        bv->addWidget(box);
+        nh.add(noteText_, 1);
+        dv.add(note_);
+        bv.add(box);
     }
     auto* column = static_cast<QVBoxLayout*>(content()->layout());
     column->insertWidget(column->count() - 1, new KvSection(QStringLiteral("Theme"), body, nullptr, content()));

@@ -7,6 +7,7 @@
 #include "app/components/kv_button.h"
 #include "app/components/kv_section.h"
 #include "app/config/route_paths.h"
+#include "app/design_system/kv_form_builder.h"
 #include "app/design_system/kv_navigator.h"
 #include "app/pages/profile/components/profile_avatar.h"
 #include "app/pages/profile/components/profile_photo.h"
@@ -25,11 +26,9 @@ GeneralPanel::GeneralPanel(ProviderContainer& container, const UserModel& user, 
     auto openMenu = [c](QWidget* anchor) { openPhotoMenu(*c, anchor); };
 
     auto* photo = new QWidget;
-    auto* ph = new QHBoxLayout(photo);
-    ph->setContentsMargins(0, 0, 0, 0);
-    ph->setSpacing(16);
+    KvFormBuilder ph(KvFormBuilder::rowLayout(photo, {}, 16));
     avatar_ = new ProfileAvatar(container, 64, 26, 1, openMenu, true, photo);
-    ph->addWidget(avatar_, 0, Qt::AlignTop);
+    ph.add(avatar_, 0, Qt::AlignTop);
     auto* side = new QVBoxLayout;
     side->setSpacing(10);
     side->addWidget(KvLabel::wrapping(QStringLiteral("A photo helps teammates recognise you across surfaces."),
@@ -37,21 +36,17 @@ GeneralPanel::GeneralPanel(ProviderContainer& container, const UserModel& user, 
     changePhoto_ = KvButton::secondary(QStringLiteral("CHANGE PHOTO"), KvIcon::material(ProfileGlyphs::camera), false, photo);
     connect(changePhoto_, &KvButtonBase::tapped, this, [this, openMenu] { openMenu(changePhoto_); });
     side->addWidget(changePhoto_, 0, Qt::AlignLeft);
-    ph->addLayout(side, 1);
+    ph.add(side, 1);
 
     auto* personal = new QWidget;
-    auto* pv = new QVBoxLayout(personal);
-    pv->setContentsMargins(0, 0, 0, 0);
-    pv->setSpacing(0);
+    KvFormBuilder pv(personal);
     rows_ = {new KvInfoRow(QStringLiteral("Name"), user.fullName(), personal),
              new KvInfoRow(QStringLiteral("Email"), user.email.value_or(QString()), personal),
              new KvInfoRow(QStringLiteral("Role"), QStringLiteral("Coach"), personal)};
-    for (KvInfoRow* r : rows_) pv->addWidget(r);
+    for (KvInfoRow* r : rows_) pv.add(r);
 
     auto* actions = new QWidget;
-    auto* ah = new QHBoxLayout(actions);
-    ah->setContentsMargins(0, 0, 0, 0);
-    ah->setSpacing(8);
+    KvFormBuilder ah(KvFormBuilder::rowLayout(actions, {}, 8));
     struct Tile {
         const char* label;
         char32_t glyph;
@@ -67,9 +62,9 @@ GeneralPanel::GeneralPanel(ProviderContainer& container, const UserModel& user, 
             if (KvNavigator* nav = KvNavigator::of(this)) nav->go(path);
         });
         tiles_[i] = t;
-        ah->addWidget(t);
+        ah.add(t);
     }
-    ah->addStretch(1);
+    ah.stretch(1);
 
     // The full profile form (name, surname, date of birth, contact number) on its own page.
     editProfile_ = KvButton::secondary(QStringLiteral("EDIT PROFILE"), KvIcon::material(ProfileGlyphs::edit), true);

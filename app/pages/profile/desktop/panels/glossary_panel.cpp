@@ -6,8 +6,10 @@
 #include "app/components/kv_search_input.h"
 #include "app/components/kv_tile_button.h"
 #include "app/config/route_paths.h"
+#include "app/design_system/kv_form_builder.h"
 #include "app/design_system/kv_navigator.h"
 #include "app/config/metrics_glossary_service.h"
+#include "app/design_system/kv_badge.h"
 #include "app/design_system/kv_paint.h"
 #include "app/design_system/kv_text.h"
 #include "app/pages/profile/components/profile_glyphs.h"
@@ -34,33 +36,11 @@ KvColor categoryColor(const QString& category) {
 }
 
 // The category badge: capitals in the category colour on a tint of it.
-class GlossaryBadge : public KvWidget {
-public:
-    GlossaryBadge(const QString& category, QWidget* parent) : KvWidget(parent), text_(category.toUpper()), role_(categoryColor(category)) {
-        setFixedHeight(20);
-    }
-    QSize sizeHint() const override {
-        return {int(KvText::measure(style(), text_, KvText::kUnbounded, {.textScale = textScale()}).width()) + 14, 20};
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KvTokens& t = tokens();
-        const QColor tone = t.color(role_);
-        const QColor fill = mixColor(t.surface, tone, 0.12);
-        KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, fill, tone);
-        TextStyle s = style();
-        s.color = t.readable(tone, fill);
-        KvText::draw(p, rect(), s, text_, {.alignment = Qt::AlignCenter, .textScale = textScale()});
-    }
-
-private:
-    static TextStyle style() { return KvTheme::sansStyle({.fontSize = 10, .fontWeight = 800, .letterSpacing = 0.6}); }
-    QString text_;
-    KvColor role_;
-};
+KvBadge* glossaryBadge(const QString& category, QWidget* parent) {
+    auto* badge = new KvBadge(category.toUpper(), KvBadgeTone::neutral, KvBadgeSize::small, true, parent);
+    badge->setRole(categoryColor(category));
+    return badge;
+}
 
 // One entry: badge, name and chevron; a click opens the definition below (and another closes it).
 KvTileButton* glossaryCard(const GlossaryEntry& entry, QWidget* parent) {
@@ -81,7 +61,7 @@ KvTileButton* glossaryCard(const GlossaryEntry& entry, QWidget* parent) {
     v->setSpacing(8);
     auto* h = new QHBoxLayout;
     h->setSpacing(10);
-    h->addWidget(new GlossaryBadge(entry.category, card), 0, Qt::AlignVCenter);
+    h->addWidget(glossaryBadge(entry.category, card), 0, Qt::AlignVCenter);
     auto* name = new KvLabel(entry.name, KvTheme::sansStyle({.fontSize = 14, .fontWeight = 700}), KvColor::ink, card);
     name->setReadableOn(KvColor::surface);
     h->addWidget(name, 1);
@@ -187,15 +167,12 @@ GlossaryPanel::GlossaryPanel(QWidget* parent) : KvPanel(QStringLiteral("Metrics 
     search_ = new KvSearchInput(QString(), QStringLiteral("Search metrics…"), std::nullopt, KvSearchVariant::comfortable, content());
     search_->setObjectName(QStringLiteral("glossarySearch"));
     list_ = new QWidget(content());
-    auto* lv = new QVBoxLayout(list_);
-    lv->setContentsMargins(0, 0, 0, 0);
-    lv->setSpacing(8);
+    KvFormBuilder lv(list_, {}, 8);
     auto* box = new GlossaryEmptyBox(content());
-    auto* bl = new QVBoxLayout(box);
-    bl->setContentsMargins(16, 16, 16, 16);
+    KvFormBuilder bl(box, QMargins(16, 16, 16, 16), -1);
     empty_ = KvLabel::wrapping(QString(), KvTheme::sansStyle({.fontSize = 13}), KvColor::inkMuted, box);
     empty_->setReadableOn(KvColor::surface);
-    bl->addWidget(empty_);
+    bl.add(empty_);
     box->hide();
     // Every metric with its full explanation on the glossary page.
     fullGlossary_ = KvButton::secondary(QStringLiteral("FULL GLOSSARY"), KvIcon::material(ProfileGlyphs::Sidebar::book), true, content());

@@ -3,6 +3,8 @@
 #include "app/components/kv_label.h"
 #include "app/components/kv_section.h"
 #include "app/components/kv_two_column.h"
+#include "app/design_system/kv_badge.h"
+#include "app/design_system/kv_form_builder.h"
 #include "app/components/legal_link.h"
 #include "app/config/help_paths.h"
 #include "app/config/route_paths.h"
@@ -48,33 +50,9 @@ protected:
     }
 };
 
-// The accent badge under the word mark.
-class AboutBadge : public KvWidget {
-public:
-    explicit AboutBadge(KvLabel* label, QWidget* parent) : KvWidget(parent), label_(label) {
-        auto* v = new QVBoxLayout(this);
-        v->setContentsMargins(10, 4, 10, 4);
-        v->addWidget(label);
-        themeChanged();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        KvPaint::box(p, QRectF(rect()), 4, tokens().accent);
-    }
-    void themeChanged() override { label_->setFixedColor(tokens().onAccent()); }
-
-private:
-    KvLabel* label_;
-};
-
 QWidget* column(QWidget* parent, int spacing) {
     auto* w = new QWidget(parent);
-    auto* v = new QVBoxLayout(w);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(spacing);
+    KvFormBuilder v(w, {}, spacing);
     return w;
 }
 
@@ -114,9 +92,10 @@ AboutPanel::AboutPanel(QWidget* parent) : KvPanel(QStringLiteral("About"), QStri
                              KvColor::ink, app);
     mark->setReadableOn(KvColor::surface);
     av->addWidget(mark, 0, Qt::AlignHCenter);
-    badge_ = new KvLabel(badgeText({}), KvTheme::sansStyle({.fontSize = 11, .fontWeight = 800, .letterSpacing = 0.8}), KvColor::accent);
+    // The accent badge under the word mark.
+    badge_ = new KvBadge(badgeText({}), KvBadgeTone::accent, KvBadgeSize::regular, false, app);
     badge_->setObjectName(QStringLiteral("versionBadge"));
-    av->addWidget(new AboutBadge(badge_, app), 0, Qt::AlignHCenter);
+    av->addWidget(badge_, 0, Qt::AlignHCenter);
     auto* line = new KvLabel(QStringLiteral("Professional sports performance tracking."), KvTheme::sansStyle({.fontSize = 13}),
                              KvColor::inkMuted, app);
     line->setAlignment(Qt::AlignHCenter);

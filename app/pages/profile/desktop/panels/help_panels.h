@@ -8,6 +8,7 @@
 
 namespace kv {
 
+class KvBadge;
 class KvLabel;
 class KvTwoColumn;
 class KvTileButton;
@@ -32,7 +33,7 @@ public:
     void setPackageInfo(const PackageInfo& info);
 
 private:
-    KvLabel* badge_;
+    KvBadge* badge_;
     KvLabel* credits_;
     QList<KvTileButton*> links_;
 };

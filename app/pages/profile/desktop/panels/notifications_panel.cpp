@@ -1,5 +1,6 @@
 #include "app/pages/profile/desktop/panels/notifications_panel.h"
 
+#include "app/design_system/kv_form_builder.h"
 #include "app/components/kv_divider.h"
 #include "app/components/kv_icon_view.h"
 #include "app/components/kv_label.h"
@@ -24,29 +25,25 @@ struct NotificationsPanelRow {
 // One row: optional icon, title over a muted description, and the trailing control.
 QWidget* notificationsPanelRow(const NotificationsPanelRow& r, QWidget* trailing, QWidget* parent) {
     auto* row = new QWidget(parent);
-    auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(0, 12, 0, 12);
-    h->setSpacing(12);
-    if (r.icon) h->addWidget(new KvIconView(KvIcon::material(r.icon), 20, KvColor::inkMuted, row));
+    KvFormBuilder h(KvFormBuilder::rowLayout(row, QMargins(0, 12, 0, 12), 12));
+    if (r.icon) h.add(new KvIconView(KvIcon::material(r.icon), 20, KvColor::inkMuted, row));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(new KvLabel(QString::fromUtf8(r.title), KvTheme::sansStyle({.fontSize = 14, .fontWeight = 600}), KvColor::ink, row));
     texts->addWidget(KvLabel::wrapping(QString::fromUtf8(r.description), KvTheme::sansStyle({.fontSize = 12}), KvColor::inkMuted, row));
-    h->addLayout(texts, 1);
+    h.box()->addLayout(texts, 1);
     trailing->setParent(row);
-    h->addWidget(trailing, 0, Qt::AlignVCenter);
+    h.add(trailing, 0, Qt::AlignVCenter);
     return row;
 }
 
 template <size_t N>
 QWidget* notificationsPanelRows(const std::array<NotificationsPanelRow, N>& rows, const std::function<QWidget*(size_t)>& trailing) {
     auto* body = new QWidget;
-    auto* v = new QVBoxLayout(body);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(0);
+    KvFormBuilder v(body);
     for (size_t i = 0; i < N; ++i) {
-        if (i > 0) v->addWidget(new KvDivider(body));
-        v->addWidget(notificationsPanelRow(rows[i], trailing(i), body));
+        if (i > 0) v.add(new KvDivider(body));
+        v.add(notificationsPanelRow(rows[i], trailing(i), body));
     }
     return body;
 }

@@ -6,6 +6,7 @@
 #include "app/components/kv_button.h"
 #include "app/components/kv_section.h"
 #include "app/components/kv_two_column.h"
+#include "app/design_system/kv_form_builder.h"
 #include "app/design_system/kv_paint.h"
 #include "app/pages/profile/components/password_change_parts.h"
 #include "app/pages/profile/components/password_field.h"
@@ -34,37 +35,32 @@ PasswordPanel::PasswordPanel(ProviderContainer& container, AuthFlow& flow, QWidg
       container_(container), flow_(flow) {
     setObjectName(QStringLiteral("PasswordPanel"));
     auto* form = new QWidget;
-    auto* fv = new QVBoxLayout(form);
-    fv->setContentsMargins(0, 0, 0, 0);
-    fv->setSpacing(14);
+    KvFormBuilder fv(form, {}, 14);
     const char* labels[] = {"Current Password", "New Password", "Confirm New Password"};
     for (size_t i = 0; i < 3; ++i) {
         fields_[i] = new PasswordField(QString::fromLatin1(labels[i]), {}, true, form);
-        fv->addWidget(fields_[i]);
+        fv.add(fields_[i]);
     }
     // The failure in semibold red.
     auto* bannerText = KvLabel::wrapping(QString(), KvTheme::sansStyle({.fontSize = 13, .fontWeight = 600}), KvColor::red);
     bannerText->setReadableOn(KvColor::surface);
     banner_ = new PasswordErrorBox(QStringLiteral("passwordError"), bannerText, form);
-    fv->addWidget(banner_);
+    fv.add(banner_);
     change_ = KvButton::primary(QStringLiteral("CHANGE PASSWORD"), {}, false, form);
-    fv->addWidget(change_, 0, Qt::AlignLeft);
+    fv.add(change_, 0, Qt::AlignLeft);
 
     auto* rules = new QWidget;
-    auto* rv = new QVBoxLayout(rules);
-    rv->setContentsMargins(0, 0, 0, 0);
-    rv->setSpacing(10);
+    KvFormBuilder rv(rules, {}, 10);
     // The requirements the user pool enforces, from the one list every password form shows.
     for (const FormValidators::PasswordRequirementCheck& rule : FormValidators::passwordRequirements(QString())) {
-        auto* row = new QHBoxLayout;
-        row->setSpacing(8);
-        row->addWidget(new KvIconView(KvIcon::material(MaterialIcons::check), 16, KvColor::inkMuted, rules));
         auto* line = new KvLabel(rule.label, KvTheme::sansStyle({.fontSize = 13}), KvColor::inkMuted, rules);
         line->setObjectName(QStringLiteral("passwordRequirement"));
-        row->addWidget(line, 1);
-        rv->addLayout(row);
+        rv.row(8, [&](KvFormBuilder& row) {
+            row.add(new KvIconView(KvIcon::material(MaterialIcons::check), 16, KvColor::inkMuted, rules))
+                .add(line, 1);
+        });
     }
-    rv->addStretch(1);
+    rv.stretch(1);
     auto* two = new KvTwoColumn(new KvSection(QStringLiteral("Change Password"), form), new KvSection(QStringLiteral("Password Requirements"), rules),
                                 800, 16, content());
     auto* column = static_cast<QVBoxLayout*>(content()->layout());

@@ -4,6 +4,7 @@
 #include "app/components/kv_icon_view.h"
 #include "app/components/kv_button.h"
 #include "app/components/kv_section.h"
+#include "app/design_system/kv_form_builder.h"
 #include "app/design_system/kv_paint.h"
 #include "app/design_system/kv_spinner.h"
 #include "app/providers/preferred_sports_provider.h"
@@ -24,13 +25,11 @@ class SportsErrorRow : public KvWidget {
 public:
     explicit SportsErrorRow(const QString& text, QWidget* parent) : KvWidget(parent) {
         setObjectName(QStringLiteral("sportsError"));
-        auto* h = new QHBoxLayout(this);
-        h->setContentsMargins(12, 10, 12, 10);
-        h->setSpacing(8);
-        h->addWidget(new KvIconView(KvIcon::material(MaterialIcons::errorOutline), 18, KvColor::red, this), 0, Qt::AlignTop);
+        KvFormBuilder h(KvFormBuilder::rowLayout(this, QMargins(12, 10, 12, 10), 8));
+        h.add(new KvIconView(KvIcon::material(MaterialIcons::errorOutline), 18, KvColor::red, this), 0, Qt::AlignTop);
         auto* label = KvLabel::wrapping(text, KvTheme::sansStyle({.fontSize = 13, .fontWeight = 600}), KvColor::red, this);
         label->setReadableOn(KvColor::surface);
-        h->addWidget(label, 1);
+        h.add(label, 1);
     }
 
 protected:

@@ -1,5 +1,6 @@
 #include "app/pages/profile/desktop/panels/units_panel.h"
 
+#include "app/design_system/kv_form_builder.h"
 #include "app/pages/profile/components/profile_glyphs.h"
 #include "app/components/kv_label.h"
 #include "app/components/kv_section.h"
@@ -19,13 +20,11 @@ namespace {
 
 QWidget* unitSection(const QString& title, const QString& text, ProfileOptionRow** row, QWidget* parent) {
     auto* body = new QWidget;
-    auto* v = new QVBoxLayout(body);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(12);
-    v->addWidget(KvLabel::wrapping(text, KvTheme::sansStyle({.fontSize = 13}), KvColor::inkMuted, body));
+    KvFormBuilder v(body, {}, 12);
+    v.add(KvLabel::wrapping(text, KvTheme::sansStyle({.fontSize = 13}), KvColor::inkMuted, body));
     *row = new ProfileOptionRow(body);
-    v->addWidget(*row);
-    v->addStretch(1);
+    v.add(*row);
+    v.stretch(1);
     return new KvSection(title, body, nullptr, parent);
 }
 

@@ -7,6 +7,7 @@
 #include "app/components/kv_label.h"
 #include "app/components/kv_tile_button.h"
 #include "app/components/text_controller.h"
+#include "app/design_system/kv_form_builder.h"
 #include "app/design_system/kv_icon.h"
 #include "app/design_system/kv_scroll_area.h"
 #include "app/design_system/kv_text.h"
@@ -94,11 +95,10 @@ AddPlayersSheet::AddPlayersSheet(ProviderContainer& container, QString sessionId
     column_->setContentsMargins(2, 2, 2, 2);
     column_->setSpacing(0);
     searchHost_ = new QWidget(this);
-    auto* searchRow = new QVBoxLayout(searchHost_);
-    searchRow->setContentsMargins(20, 0, 20, 10);
+    KvFormBuilder searchRow(searchHost_, QMargins(20, 0, 20, 10), -1);
     searchField_ = new BrutalistTextField(search_, {.hint = QStringLiteral("SEARCH BY NAME...")}, searchHost_);
     searchField_->setObjectName(QStringLiteral("playerSearch"));
-    searchRow->addWidget(searchField_);
+    searchRow.add(searchField_);
     column_->addWidget(searchHost_);
     watches_.push_back(container_.listen(sessionContextProvider(sessionId_), [this](const AsyncValue<SessionModel>&) { scheduleRebuild(); }));
     watches_.push_back(container_.listen(coachPlayersProvider, [this](const AsyncValue<std::vector<CoachPlayerListItem>>&) { scheduleRebuild(); }));
@@ -225,10 +225,8 @@ void AddPlayersSheet::rebuild() {
 
     // Header.
     header_ = new QWidget(this);
-    auto* h = new QHBoxLayout(header_);
-    h->setContentsMargins(20, 16, 12, 12);
-    h->setSpacing(12);
-    h->addWidget(new KvIconView(KvIcon::material(st == Stage::error ? MaterialIcons::warning : kAddPlayersPersonAdd), 24, KvColor::accent, header_),
+    KvFormBuilder h(KvFormBuilder::rowLayout(header_, QMargins(20, 16, 12, 12), 12));
+    h.add(new KvIconView(KvIcon::material(st == Stage::error ? MaterialIcons::warning : kAddPlayersPersonAdd), 24, KvColor::accent, header_),
                  0, Qt::AlignTop);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
@@ -240,29 +238,27 @@ void AddPlayersSheet::rebuild() {
         count->setObjectName(QStringLiteral("availableCount"));
         titles->addWidget(count);
     }
-    h->addLayout(titles, 1);
+    h.add(titles, 1);
     auto* close = new KvIconButton(KvIcon::material(MaterialIcons::close), QStringLiteral("Close"), 20, KvColor::inkMuted, header_);
     close->setObjectName(QStringLiteral("closeAddPlayers"));
     connect(close, &KvButtonBase::tapped, this, [this] { closeRouteOf(this); });
-    h->addWidget(close, 0, Qt::AlignTop);
+    h.add(close, 0, Qt::AlignTop);
     column_->insertWidget(0, header_);
 
     body_ = new QWidget(this);
-    auto* v = new QVBoxLayout(body_);
-    v->setContentsMargins(20, 0, 20, 16);
-    v->setSpacing(10);
+    KvFormBuilder v(body_, QMargins(20, 0, 20, 16), 10);
     const auto centred = [&](char32_t icon, const QString& title, const QString& text) {
-        v->addStretch(1);
-        v->addWidget(new KvIconView(KvIcon::material(icon), 40, KvColor::inkMuted, body_), 0, Qt::AlignHCenter);
+        v.stretch(1);
+        v.add(new KvIconView(KvIcon::material(icon), 40, KvColor::inkMuted, body_), 0, Qt::AlignHCenter);
         auto* t = new KvLabel(title, addPlayersCaps(13, 800), KvColor::ink, body_);
         t->setObjectName(QStringLiteral("stateTitle"));
-        v->addWidget(t, 0, Qt::AlignHCenter);
+        v.add(t, 0, Qt::AlignHCenter);
         if (!text.isEmpty()) {
             auto* l = KvLabel::wrapping(text, AppTypography::small(this), KvColor::inkMuted, body_);
             l->setAlignment(Qt::AlignHCenter);
-            v->addWidget(l);
+            v.add(l);
         }
-        v->addStretch(1);
+        v.stretch(1);
     };
     int footerCount = enrolledCount();
     switch (st) {
@@ -302,40 +298,37 @@ void AddPlayersSheet::rebuild() {
             QPointer<AddPlayersSheet> self(this);
             connect(add, &KvButtonBase::tapped, this, [self] { spawn(addSelectedPlayers(self), "AddPlayersSheet.add"); });
             bar->addWidget(add);
-            v->addLayout(bar);
+            v.add(bar);
         }
         if (shown.empty()) {
             centred(MaterialIcons::searchOff, QStringLiteral("NO PLAYERS FOUND"), QStringLiteral("Try a different search term"));
         } else {
             auto* list = new QWidget;
-            auto* rows = new QVBoxLayout(list);
-            rows->setContentsMargins(0, 0, 0, 0);
-            rows->setSpacing(6);
+            KvFormBuilder rows(list, {}, 6);
             for (const PlayerModel& p : shown) {
                 auto* row = addPlayersRow(p, selection_.contains(*p.id), list);
                 connect(row, &KvButtonBase::tapped, this, [this, id = *p.id] { toggle(id); });
-                rows->addWidget(row);
+                rows.add(row);
             }
-            rows->addStretch(1);
+            rows.stretch(1);
             auto* scroll = new KvScrollArea(list, Qt::Vertical, body_);
             scroll->setMinimumHeight(200);
-            v->addWidget(scroll, 1);
+            v.add(scroll, 1);
         }
         break;
     }
     }
     // Footer.
-    auto* foot = new QHBoxLayout;
-    foot->setSpacing(8);
-    foot->addWidget(new KvIconView(KvIcon::material(MaterialIcons::infoOutline), 16, KvColor::inkMuted, body_));
     auto* enrolled = new KvLabel(QString::number(footerCount) + QStringLiteral(" ALREADY ENROLLED"), addPlayersCaps(10, 600), KvColor::inkMuted, body_);
     enrolled->setObjectName(QStringLiteral("enrolledCount"));
-    foot->addWidget(enrolled, 1);
     auto* cancel = new KvButton(QStringLiteral("CANCEL"), KvButtonVariant::ghost);
     cancel->setObjectName(QStringLiteral("cancelAddPlayers"));
     connect(cancel, &KvButtonBase::tapped, this, [this] { closeRouteOf(this); });
-    foot->addWidget(cancel);
-    v->addLayout(foot);
+    v.row(8, [&](KvFormBuilder& foot) {
+        foot.add(new KvIconView(KvIcon::material(MaterialIcons::infoOutline), 16, KvColor::inkMuted, body_))
+            .add(enrolled, 1)
+            .add(cancel);
+    });
     column_->addWidget(body_, 1);
     searchHost_->setVisible(st == Stage::content);
 }

@@ -6,6 +6,7 @@
 #include "app/components/kv_icon_view.h"
 #include "app/components/kv_label.h"
 #include "app/components/kv_tile_button.h"
+#include "app/design_system/kv_form_builder.h"
 #include "app/design_system/kv_icon.h"
 #include "app/design_system/kv_scroll_area.h"
 #include "app/design_system/kv_text.h"
@@ -173,16 +174,14 @@ void AssignTeamSheet::rebuild() {
         body_->deleteLater();
     }
     body_ = new QWidget(this);
-    auto* v = new QVBoxLayout(body_);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(8);
+    KvFormBuilder v(body_, {}, 8);
     const auto notice = [&](char32_t icon, KvColor tone, const QString& text) {
-        v->addStretch(1);
-        v->addWidget(new KvIconView(KvIcon::material(icon), 40, tone, body_), 0, Qt::AlignHCenter);
+        v.stretch(1);
+        v.add(new KvIconView(KvIcon::material(icon), 40, tone, body_), 0, Qt::AlignHCenter);
         auto* l = new KvLabel(text, KvTheme::sansStyle({.fontSize = 14, .fontWeight = 600}), KvColor::inkMuted, body_);
         l->setObjectName(QStringLiteral("assignTeamNotice"));
-        v->addWidget(l, 0, Qt::AlignHCenter);
-        v->addStretch(1);
+        v.add(l, 0, Qt::AlignHCenter);
+        v.stretch(1);
     };
     const AsyncValue<std::vector<TeamModel>>& teams = container_.read(teamsProvider);
     if (teams.hasError()) {
@@ -198,17 +197,15 @@ void AssignTeamSheet::rebuild() {
                    sport_ ? QStringLiteral("No ") + *sport_ + QStringLiteral(" teams available") : QStringLiteral("All teams are already assigned"));
         } else {
             auto* list = new QWidget;
-            auto* rows = new QVBoxLayout(list);
-            rows->setContentsMargins(0, 0, 0, 0);
-            rows->setSpacing(8);
+            KvFormBuilder rows(list, {}, 8);
             QPointer<AssignTeamSheet> self(this);
             for (const TeamModel& t : offered) {
                 auto* tile = assignTeamTile(t, list);
                 connect(tile, &KvButtonBase::tapped, this, [self, t] { spawn(assignTeam(self, t), "AssignTeamSheet.assign"); });
-                rows->addWidget(tile);
+                rows.add(tile);
             }
-            rows->addStretch(1);
-            v->addWidget(new KvScrollArea(list, Qt::Vertical, body_), 1);
+            rows.stretch(1);
+            v.add(new KvScrollArea(list, Qt::Vertical, body_), 1);
         }
     }
     column_->addWidget(body_, 1);

@@ -480,17 +480,6 @@ void CreateSessionRule::paintEvent(QPaintEvent*) {
     p.fillRect(rect(), tokens().line);
 }
 
-void CreateSessionBadge::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(tokens().accent);
-    p.drawEllipse(QRectF(rect()));
-    TextStyle s = createSessionSans(11, 700);
-    s.color = tokens().onFill(tokens().accent);
-    KvText::draw(p, QRectF(rect()), s, QString::number(n_), {.alignment = Qt::AlignCenter, .textScale = textScale()});
-}
-
 void CreateSessionStrip::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), withOpacity(tokens().accent, 0.3));

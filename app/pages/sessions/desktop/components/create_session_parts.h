@@ -167,18 +167,6 @@ protected:
     void paintEvent(QPaintEvent*) override;
 };
 
-// A drill number on an accent badge.
-class CreateSessionBadge : public KvWidget {
-public:
-    CreateSessionBadge(int n, QWidget* parent) : KvWidget(parent), n_(n) { setFixedSize(22, 22); }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    int n_;
-};
-
 // The strip under the preview: accent at 30 %.
 class CreateSessionStrip : public KvWidget {
 public:

@@ -8,6 +8,8 @@
 #include "app/components/pod_picker_dialog.h"
 #include "app/components/pod_picker_result.h"
 #include "app/design_system/desktop_icons.h"
+#include "app/design_system/kv_badge.h"
+#include "app/design_system/kv_form_builder.h"
 #include "app/design_system/kv_paint.h"
 #include "app/design_system/kv_scroll_area.h"
 #include "app/design_system/kv_spinner.h"
@@ -50,7 +52,6 @@ QString pickerOrNull(const std::optional<QString>& v) { return v ? *v : QStringL
 TextStyle pickerTitleStyle() { return KvTheme::sans(13, 600, {}, 1.3, 0.4); }
 TextStyle pickerLineStyle() { return KvTheme::sans(11, 400, {}, 1.3); }
 TextStyle pickerSectionStyle() { return KvTheme::sans(10, 800, {}, 1.3, 1.4); }
-TextStyle pickerChipStyle() { return KvTheme::sans(9, 700, {}, 1.2, 0.9); }
 
 // A small, extra-bold, letter-spaced muted label above a section.
 KvLabel* pickerSectionLabel(const QString& text, QWidget* parent) {
@@ -64,19 +65,17 @@ class PickerStatusBox : public KvWidget {
 public:
     PickerStatusBox(const QString& text, bool scanning, QWidget* parent) : KvWidget(parent) {
         setObjectName(QStringLiteral("usbStatus"));
-        auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(16, 18, 16, 18);
-        row->setSpacing(10);
+        KvFormBuilder row(KvFormBuilder::rowLayout(this, QMargins(16, 18, 16, 18), 10));
         if (scanning) {
             // The spinner and the text centred together.
-            row->addStretch(1);
-            row->addWidget(new KvSpinner(14, 2, this), 0, Qt::AlignVCenter);
+            row.stretch(1);
+            row.add(new KvSpinner(14, 2, this), 0, Qt::AlignVCenter);
         }
         auto* label = KvLabel::wrapping(text, scanning ? pickerSectionStyle() : pickerLineStyle(), KvColor::inkMuted, this);
         label->setAlignment(Qt::AlignCenter);
         label->setReadableOn(KvColor::surface);
-        row->addWidget(label, scanning ? 0 : 1, Qt::AlignVCenter);
-        if (scanning) row->addStretch(1);
+        row.add(label, scanning ? 0 : 1, Qt::AlignVCenter);
+        if (scanning) row.stretch(1);
     }
 
 protected:
@@ -211,30 +210,12 @@ KvButton* devicePickerCloseButton(QWidget* parent) {
     return b;
 }
 
-ConfigChip::ConfigChip(QString label, QWidget* parent) : KvWidget(parent), label_(std::move(label)) {
-    setAccessibleName(label_);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-}
-
-QSize ConfigChip::sizeHint() const {
-    const QSizeF text = KvText::measure(pickerChipStyle(), label_, KvText::kUnbounded, {.textScale = textScale()});
-    return QSize(int(std::ceil(text.width() + 16)), int(std::ceil(text.height() + 8)));
-}
-
-void ConfigChip::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const KvTokens& t = tokens();
-    KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 3, Qt::transparent, t.lineStrong);
-    KvText::draw(p, QRectF(rect()), pickerChipStyle().copyWith({.color = t.readable(t.inkMuted, t.surface)}), label_,
-                 {.alignment = Qt::AlignCenter, .textScale = textScale()});
-}
-
 PodConfigChips::PodConfigChips(const PodConfig& config, QWidget* parent) : KvWidget(parent) {
     auto* flow = new KvFlowLayout(this, 6, 6);
     flow->setStartAligned(true);
     flow->setContentsMargins(0, 0, 0, 0);
-    for (const QString& label : labels(config)) flow->addWidget(new ConfigChip(label, this));
+    // One bordered label of each setting.
+    for (const QString& label : labels(config)) flow->addWidget(new KvBadge(label, KvBadgeTone::neutral, KvBadgeSize::small, true, this));
 }
 
 QStringList PodConfigChips::labels(const PodConfig& config) {
@@ -252,61 +233,55 @@ int PodConfigChips::heightForWidth(int w) const { return layout()->heightForWidt
 DesktopDevicePickerDialog::DesktopDevicePickerDialog(const QString& playerName, QWidget* parent)
     : KvWidget(parent), playerName_(playerName) {
     setAccessibleName(title());
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(1, 1, 1, 1);
-    column->setSpacing(0);
+    KvFormBuilder column(this, QMargins(1, 1, 1, 1));
 
-    auto* header = new QHBoxLayout;
-    header->setContentsMargins(20, 14, 14, 12);
-    header->setSpacing(10);
     auto* heading = new KvLabel(title(), KvTheme::sans(13, 800, {}, 1.3, 0.8), KvColor::ink, this);
     heading->setEllipsis(true);
-    header->addWidget(heading, 1, Qt::AlignVCenter);
     close_ = devicePickerCloseButton(this);
     connect(close_, &KvButtonBase::tapped, this, [this] { closeRouteOf(this); });
-    header->addWidget(close_, 0, Qt::AlignVCenter);
-    column->addLayout(header);
+    column.row(10, [&](KvFormBuilder& header) {
+        header.add(heading, 1, Qt::AlignVCenter)
+            .add(close_, 0, Qt::AlignVCenter);
+    }, 0, QMargins(20, 14, 14, 12));
 
     auto* body = new QWidget;
-    auto* content = new QVBoxLayout(body);
-    content->setContentsMargins(20, 6, 20, 18);
-    content->setSpacing(0);
-    content->addWidget(pickerSectionLabel(QStringLiteral("USB DEVICES"), body));
-    content->addSpacing(8);
+    KvFormBuilder content(body, QMargins(20, 6, 20, 18));
+    content.add(pickerSectionLabel(QStringLiteral("USB DEVICES"), body));
+    content.gap(8);
     usbSection_ = new QVBoxLayout;
     usbSection_->setContentsMargins(0, 0, 0, 0);
     usbSection_->setSpacing(0);
-    content->addLayout(usbSection_);
-    content->addSpacing(8);
+    content.add(usbSection_);
+    content.gap(8);
     folderRow_ = new DeviceRow(KvIcon::material(kPickerIconFolder), QStringLiteral("SELECT FOLDER MANUALLY"),
                                QStringLiteral("Pick the pod drive or folder yourself"), std::nullopt, false, body);
     connect(folderRow_, &KvButtonBase::tapped, this, &DesktopDevicePickerDialog::selectFolderManually);
-    content->addWidget(folderRow_);
+    content.add(folderRow_);
     if (PodLinkFiles::current()) {
-        content->addSpacing(18);
-        content->addWidget(pickerSectionLabel(QStringLiteral("POD LINK"), body));
-        content->addSpacing(8);
+        content.gap(18);
+        content.add(pickerSectionLabel(QStringLiteral("POD LINK"), body));
+        content.gap(8);
         linkSection_ = new QVBoxLayout;
         linkSection_->setContentsMargins(0, 0, 0, 0);
         linkSection_->setSpacing(0);
-        content->addLayout(linkSection_);
+        content.add(linkSection_);
         linkWorking_ = true;
         linkStatus_ = QStringLiteral("SCANNING FOR PODS...");
     }
-    content->addSpacing(18);
-    content->addWidget(pickerSectionLabel(QStringLiteral("FILE SYSTEM"), body));
-    content->addSpacing(8);
+    content.gap(18);
+    content.add(pickerSectionLabel(QStringLiteral("FILE SYSTEM"), body));
+    content.gap(8);
     browseRow_ = new DeviceRow(KvIcon::material(kPickerIconFile), QStringLiteral("BROWSE FOR FILE"),
                                QStringLiteral("Select a .csv or .bin file"), std::nullopt, true, body);
     connect(browseRow_, &KvButtonBase::tapped, this, &DesktopDevicePickerDialog::browseForFile);
-    content->addWidget(browseRow_);
-    content->addSpacing(14);
+    content.add(browseRow_);
+    content.gap(14);
     auto* hint = KvLabel::wrapping(QStringLiteral("No devices? Check USB connection or ensure pods are powered on."),
                                    pickerLineStyle(), KvColor::inkMuted, body);
     hint->setReadableOn(KvColor::surface);
-    content->addWidget(hint);
-    content->addStretch(1);
-    column->addWidget(new KvScrollArea(body, Qt::Vertical, this), 1);
+    content.add(hint);
+    content.stretch(1);
+    column.add(new KvScrollArea(body, Qt::Vertical, this), 1);
 
     rebuildUsbSection();
     if (linkSection_) rebuildLinkSection();

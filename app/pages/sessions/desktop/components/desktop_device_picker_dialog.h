@@ -85,22 +85,6 @@ private:
 // The small square that closes the picker with no result.
 KvButton* devicePickerCloseButton(QWidget* parent = nullptr);
 
-// One bordered, bold, letter-spaced label of a pod's configuration.
-class ConfigChip : public KvWidget {
-    Q_OBJECT
-public:
-    explicit ConfigChip(QString label, QWidget* parent = nullptr);
-    QString label() const { return label_; }
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    QString label_;
-};
-
 // A pod's configuration as chips ("PLAYER 7", "LOG 100MS", "BOOTLOADER ON"), wrapping; each
 // only when its value can be read.
 class PodConfigChips : public KvWidget {

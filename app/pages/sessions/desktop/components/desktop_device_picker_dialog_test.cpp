@@ -6,6 +6,7 @@
 #include "app/components/kv_label.h"
 #include "app/components/kv_button.h"
 #include "app/components/pod_picker_dialog.h"
+#include "app/design_system/kv_badge.h"
 #include "app/design_system/overlay_host.h"
 #include "app/providers/auth_providers.h"
 #include "app/providers/pods/pods_provider.h"
@@ -188,7 +189,7 @@ TEST_F(DesktopDevicePickerTest, ListsThePodDrivesAndChoosesAFileByKeyboard) {
     EXPECT_EQ(emptyRow->subtitle(), "0 files · 0 B");
     EXPECT_FALSE(emptyRow->isActive());
     QStringList chips;
-    for (auto* c : dialog->findChildren<ConfigChip*>()) chips << c->label();
+    for (auto* c : dialog->findChildren<KvBadge*>()) chips << c->text();
     EXPECT_TRUE(chips.contains("PLAYER 7") && chips.contains("LOG 100MS") && chips.contains("BOOTLOADER ON") &&
                 chips.contains("PLAYER 9"))
         << chips.join(", ").toStdString();

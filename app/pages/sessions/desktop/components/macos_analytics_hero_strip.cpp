@@ -2,6 +2,7 @@
 #include "app/config/metric_catalog.h"
 
 #include "app/components/kv_label.h"
+#include "app/design_system/kv_badge.h"
 #include "app/design_system/kv_paint.h"
 #include "app/design_system/kv_text.h"
 #include "app/models/display_units.h"
@@ -52,45 +53,6 @@ protected:
 
 private:
     QString text_;
-};
-
-// The intensity chip: its text on the tone's fill.
-class HeroChip : public KvWidget {
-public:
-    HeroChip(QString text, std::optional<KvIntensity> tone) : text_(std::move(text)), tone_(tone) {
-        setObjectName(QStringLiteral("heroIntensity"));
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    }
-    QString text() const { return text_; }
-    QSize sizeHint() const override {
-        const QSizeF s = KvText::measure(heroCaption(), text_, KvText::kUnbounded, {.textScale = textScale()});
-        return QSize(int(std::ceil(s.width())) + 16, 22);
-    }
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KvTokens& t = tokens();
-        QColor fill = t.lineStrong, ink = t.ink;
-        if (tone_) {
-            const KvIntensityToneColors c = kvIntensityTone(t, *tone_);
-            fill = mixColor(t.surface, c.bg, c.bg.alphaF());
-            fill.setAlpha(255);
-            ink = t.readable(c.fg, fill);
-        } else {
-            ink = t.readable(t.ink, fill);
-        }
-        KvPaint::box(p, QRectF(rect()), 4, fill);
-        TextStyle s = heroCaption();
-        s.color = ink;
-        KvText::draw(p, QRectF(rect()), s, text_, {.alignment = Qt::AlignCenter, .textScale = textScale()});
-    }
-
-private:
-    QString text_;
-    std::optional<KvIntensity> tone_;
 };
 
 // The figures in a row with a 1-pixel line between neighbours.
@@ -287,11 +249,13 @@ MacOSAnalyticsHeroStrip::MacOSAnalyticsHeroStrip(ProviderContainer& container, I
     header->setSpacing(8);
     if (inputs_.row.session_intensity) {
         const QString value = inputs_.row.session_intensity->toUpper();
-        std::optional<KvIntensity> tone;
-        if (value == QStringLiteral("RED")) tone = KvIntensity::red;
-        else if (value == QStringLiteral("AMBER")) tone = KvIntensity::amber;
-        else if (value == QStringLiteral("GREEN")) tone = KvIntensity::green;
-        chip_ = new HeroChip(QStringLiteral("INTENSITY: ") + value, tone);
+        // The intensity chip: its text on a tint of the intensity's tone.
+        KvBadgeTone tone = KvBadgeTone::neutral;
+        if (value == QStringLiteral("RED")) tone = KvBadgeTone::danger;
+        else if (value == QStringLiteral("AMBER")) tone = KvBadgeTone::warning;
+        else if (value == QStringLiteral("GREEN")) tone = KvBadgeTone::success;
+        chip_ = new KvBadge(QStringLiteral("INTENSITY: ") + value, tone, KvBadgeSize::regular, true);
+        chip_->setObjectName(QStringLiteral("heroIntensity"));
         header->addWidget(chip_);
     }
     header->addStretch(1);
@@ -340,7 +304,7 @@ HeroMetricTile* MacOSAnalyticsHeroStrip::tile(const QString& key) const {
 
 QString MacOSAnalyticsHeroStrip::initialText() const { return static_cast<HeroInitial*>(initial_)->text(); }
 QString MacOSAnalyticsHeroStrip::summaryText() const { return summary_->text(); }
-QString MacOSAnalyticsHeroStrip::intensityText() const { return chip_ ? static_cast<HeroChip*>(chip_)->text() : QString(); }
+QString MacOSAnalyticsHeroStrip::intensityText() const { return chip_ ? chip_->text() : QString(); }
 bool MacOSAnalyticsHeroStrip::showsPbBanner() const { return banner_ != nullptr; }
 
 void MacOSAnalyticsHeroStrip::refresh() {

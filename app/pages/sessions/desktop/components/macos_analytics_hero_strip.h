@@ -19,6 +19,7 @@ class QHBoxLayout;
 namespace kv {
 
 class HeroMetricTile;
+class KvBadge;
 class KvLabel;
 
 class MacOSAnalyticsHeroStrip : public KvWidget {
@@ -53,7 +54,7 @@ private:
     std::function<void(const QString&)> onMetricTap_;
     QWidget* initial_ = nullptr;
     KvLabel* summary_ = nullptr;
-    QWidget* chip_ = nullptr;
+    KvBadge* chip_ = nullptr;
     QWidget* banner_ = nullptr;
     std::vector<HeroMetricTile*> tiles_;
     std::vector<ProviderSubscription> watches_;

@@ -5,6 +5,7 @@
 
 #include "app/components/kv_label.h"
 #include "app/components/sparkline.h"
+#include "app/design_system/kv_badge.h"
 #include "app/design_system/kv_paint.h"
 #include "app/design_system/kv_spinner.h"
 #include "app/models/display_units.h"
@@ -93,44 +94,6 @@ public:
             v->addWidget(overviewText(*e.description, KvTheme::sansStyle({.fontSize = 12}), KvColor::inkMuted, true));
         h->addLayout(v, 1);
     }
-};
-
-// A count and its label in a rounded chip; the total one filled in the accent.
-class CountChip : public KvWidget {
-public:
-    CountChip(int count, QString text, bool highlighted) : count_(count), text_(std::move(text)), highlighted_(highlighted) {
-        setObjectName(QStringLiteral("countChip"));
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    }
-    QString chipText() const { return QString::number(count_) + QLatin1Char(' ') + text_; }
-    QSize sizeHint() const override {
-        const double w = KvText::measure(countStyle(), QString::number(count_) + QLatin1Char(' '), KvText::kUnbounded, {.textScale = textScale()}).width() +
-                         KvText::measure(overviewSmall(), text_, KvText::kUnbounded, {.textScale = textScale()}).width();
-        return QSize(int(std::ceil(w)) + 20, 26);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KvTokens& t = tokens();
-        const QColor fill = highlighted_ ? t.accent : t.surface;
-        KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, fill, highlighted_ ? t.accent : t.lineStrong);
-        const QColor countInk = highlighted_ ? t.onAccent() : t.ink;
-        const QColor labelInk = highlighted_ ? t.onAccent() : t.readable(t.inkMuted, fill);
-        const QString count = QString::number(count_) + QLatin1Char(' ');
-        const double cw = KvText::measure(countStyle(), count, KvText::kUnbounded, {.textScale = textScale()}).width();
-        KvText::draw(p, QRectF(10, 0, cw + 1, height()), countStyle().copyWith({.color = countInk}), count,
-                     {.alignment = Qt::AlignLeft | Qt::AlignVCenter, .textScale = textScale()});
-        KvText::draw(p, QRectF(10 + cw, 0, width() - 10 - cw, height()), overviewSmall().copyWith({.color = labelInk}), text_,
-                     {.alignment = Qt::AlignLeft | Qt::AlignVCenter, .textScale = textScale()});
-    }
-
-private:
-    static TextStyle countStyle() { return overviewValue(11, 800); }
-    int count_;
-    QString text_;
-    bool highlighted_;
 };
 
 // Chips that wrap onto new lines, 10 apart and lines 6 apart.
@@ -463,8 +426,11 @@ void MacOSAnalyticsEventsCard::rebuild() {
     if (showAll_) {
         std::vector<QWidget*> chips;
         const auto addChip = [&](int count, const QString& text, bool highlighted) {
-            auto* chip = new CountChip(count, text, highlighted);
-            chips_ << chip->chipText();
+            // A count and its label; the total one filled in the accent.
+            auto* chip = new KvBadge(QString::number(count) + QLatin1Char(' ') + text, highlighted ? KvBadgeTone::accent : KvBadgeTone::neutral,
+                                     KvBadgeSize::regular, !highlighted);
+            chip->setObjectName(QStringLiteral("countChip"));
+            chips_ << chip->text();
             chips.push_back(chip);
         };
         addChip(int(events.size()), events.size() == 1 ? QStringLiteral("EVENT") : QStringLiteral("EVENTS"), true);

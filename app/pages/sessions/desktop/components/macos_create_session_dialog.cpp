@@ -310,21 +310,18 @@ void MacOSCreateSessionDialog::rebuildSport() {
     const std::vector<SportOptionModel> options = container_.read(filteredSportOptionsProvider);
     auto* w = new QWidget(sportSlot_);
     w->setObjectName(QStringLiteral("sportChips"));
-    auto* v = new QVBoxLayout(w);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(8);
+    KvFormBuilder v(w, {}, 8);
     KvLabel* caption = createSessionCaption(QStringLiteral("SPORT"), w);
     if (sportError_) caption->setColorRole(KvColor::red);
-    v->addWidget(caption);
+    v.add(caption);
     if (options.empty()) {
-        auto* row = new QHBoxLayout;
-        row->setSpacing(8);
         auto* note = KvLabel::wrapping(QStringLiteral("No preferred sports set. Update your profile."),
                                        KvTheme::sansStyle({.fontSize = 12}), KvColor::inkMuted, w);
         note->setReadableOn(KvColor::surface);
-        row->addWidget(new KvIconView(DesktopIcons::warning(), 16, KvColor::amber, w), 0, Qt::AlignTop);
-        row->addWidget(note, 1);
-        v->addLayout(row);
+        v.row(8, [&](KvFormBuilder& row) {
+            row.add(new KvIconView(DesktopIcons::warning(), 16, KvColor::amber, w), 0, Qt::AlignTop)
+                .add(note, 1);
+        });
     } else {
         auto* chips = new QWidget(w);
         KvFlowLayout* flow = createSessionFlow(chips, 8);
@@ -334,13 +331,13 @@ void MacOSCreateSessionDialog::rebuildSport() {
             connect(chip, &KvButtonBase::tapped, this, [this, value] { setSport(value); });
             flow->addWidget(chip);
         }
-        v->addWidget(chips);
+        v.add(chips);
     }
     if (sportError_) {
         auto* error = new KvLabel(*sportError_, KvTheme::sansStyle({.fontSize = 12}), KvColor::red, w);
         error->setObjectName(QStringLiteral("sportError"));
         error->setReadableOn(KvColor::surface);
-        v->addWidget(error);
+        v.add(error);
     }
     sportSlot_->replace(w);
 }
@@ -358,18 +355,16 @@ void MacOSCreateSessionDialog::rebuildTemplates() {
         return;
     }
     auto* w = new QWidget(templateSlot_);
-    auto* v = new QVBoxLayout(w);
-    v->setContentsMargins(0, 22, 0, 0);
-    v->setSpacing(0);
-    v->addWidget(new CreateSessionSectionHeader(QStringLiteral("Template"), w));
-    v->addSpacing(10);
+    KvFormBuilder v(w, QMargins(0, 22, 0, 0));
+    v.add(new CreateSessionSectionHeader(QStringLiteral("Template"), w));
+    v.gap(10);
     auto* toggle = createSessionTemplateToggle(useTemplate_, w);
     connect(toggle, &KvButtonBase::tapped, this, [this] { setUseTemplate(!useTemplate_); });
     toggle_ = toggle;
-    v->addWidget(toggle);
+    v.add(toggle);
     gridSlot_ = nullptr;
     if (useTemplate_) {
-        gridSlot_ = KvFormBuilder(v).slot(12);
+        gridSlot_ = KvFormBuilder(v.column()).slot(12);
         if (!templatesWatch_.isOpen())
             templatesWatch_ = container_.listen(templateProvider, [this](const TemplateListState&) { rebuildGrid(); });
     } else {
@@ -394,34 +389,30 @@ void MacOSCreateSessionDialog::rebuildGrid() {
     const TemplateListState state = container_.read(templateProvider);
     auto* w = new QWidget(gridSlot_);
     w->setObjectName(QStringLiteral("templateGrid"));
-    auto* v = new QVBoxLayout(w);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(0);
+    KvFormBuilder v(w);
     if (state.hasError()) {
         gridState_ = QStringLiteral("error");
         auto* l = new KvLabel(QStringLiteral("ERROR LOADING TEMPLATES"), createSessionCaptionStyle(), KvColor::red, w);
         l->setReadableOn(KvColor::surface);
-        v->addWidget(l, 0, Qt::AlignHCenter);
+        v.add(l, 0, Qt::AlignHCenter);
     } else if (!state.valueOrNull()) {
         gridState_ = QStringLiteral("loading");
         auto* spinner = new KvSpinner(18, 2, w);
         spinner->setColor(tokens().accent);
-        v->addWidget(spinner, 0, Qt::AlignHCenter);
+        v.add(spinner, 0, Qt::AlignHCenter);
     } else {
         const std::vector<SessionTemplateModel> kept = templatesMatching(*state.valueOrNull(), activity_, sport_.value_or(QString()));
         if (kept.empty()) {
             gridState_ = QStringLiteral("empty");
             auto* box = new CreateSessionNoteBox(w);
             box->setObjectName(QStringLiteral("noTemplates"));
-            auto* h = new QHBoxLayout(box);
-            h->setContentsMargins(14, 12, 14, 12);
-            h->setSpacing(10);
-            h->addWidget(new KvIconView(KvIcon::material(0xea76), 18, KvColor::inkMuted, box));
+            KvFormBuilder h(KvFormBuilder::rowLayout(box, QMargins(14, 12, 14, 12), 10));
+            h.add(new KvIconView(KvIcon::material(0xea76), 18, KvColor::inkMuted, box));
             auto* l = KvLabel::wrapping(QStringLiteral("No templates match this activity and sport."),
                                         KvTheme::sansStyle({.fontSize = 12}), KvColor::inkMuted, box);
             l->setReadableOn(KvColor::background);
-            h->addWidget(l, 1);
-            v->addWidget(box);
+            h.add(l, 1);
+            v.add(box);
         } else {
             gridState_ = QStringLiteral("cards");
             auto* cards = new QWidget(w);
@@ -432,7 +423,7 @@ void MacOSCreateSessionDialog::rebuildGrid() {
                 connect(card, &KvButtonBase::tapped, this, [this, t] { tapTemplate(t); });
                 flow->addWidget(card);
             }
-            v->addWidget(cards);
+            v.add(cards);
         }
     }
     gridSlot_->replace(w);

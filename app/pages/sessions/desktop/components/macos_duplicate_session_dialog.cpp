@@ -7,6 +7,7 @@
 #include "app/components/kv_tile_button.h"
 #include "app/components/text_controller.h"
 #include "app/design_system/desktop_icons.h"
+#include "app/design_system/kv_form_builder.h"
 #include "app/design_system/kv_navigator.h"
 #include "app/design_system/kv_paint.h"
 #include "app/design_system/kv_pickers.h"
@@ -43,15 +44,13 @@ KvTileButton* duplicateOptionRow(const QString& title, const QString& descriptio
     auto* b = new KvTileButton(KvTileLooks::bare(), parent);
     b->setAccessibleName(title);
     b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    auto* row = new QHBoxLayout(b);
-    row->setContentsMargins(46, 12, 14, 12);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(3);
-    texts->addWidget(new KvLabel(title, KvTheme::sans(12, 800, {}, 1.3, 1.0), KvColor::ink, b));
+    KvFormBuilder row(KvFormBuilder::rowLayout(b, QMargins(46, 12, 14, 12), -1));
     auto* sub = KvLabel::wrapping(description, KvTheme::sans(12, 400, {}, 1.35), KvColor::inkMuted, b);
     sub->setReadableOn(KvColor::surface);
-    texts->addWidget(sub);
-    row->addLayout(texts, 1);
+    row.column(3, [&](KvFormBuilder& texts) {
+        texts.add(new KvLabel(title, KvTheme::sans(12, 800, {}, 1.3, 1.0), KvColor::ink, b))
+            .add(sub);
+    }, 1);
     b->setKeyHandler([b](QKeyEvent* e) { return sessionDialogArrowFocus(b, e->key(), false); });
     b->setPainter([](QPainter& p, const KvTileButton& b) {
         const KvTokens& t = b.tokens();
@@ -80,11 +79,10 @@ class DuplicateNote : public KvWidget {
 public:
     explicit DuplicateNote(QWidget* parent) : KvWidget(parent) {
         setObjectName(QStringLiteral("duplicateNote"));
-        auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(40, 10, 12, 10);
+        KvFormBuilder row(KvFormBuilder::rowLayout(this, QMargins(40, 10, 12, 10), -1));
         text_ = KvLabel::wrapping(QStringLiteral("GPS DATA, EVENTS, AND ATTENDANCE HISTORY WILL NOT BE DUPLICATED"),
                                   KvTheme::sans(11, 700, {}, 1.35, 0.8), KvColor::amber, this);
-        row->addWidget(text_, 1);
+        row.add(text_, 1);
         themeChanged();
     }
 
@@ -111,19 +109,17 @@ class DuplicateSourceBox : public KvWidget {
 public:
     DuplicateSourceBox(const SessionModel& session, QWidget* parent) : KvWidget(parent) {
         setObjectName(QStringLiteral("duplicateSource"));
-        auto* column = new QVBoxLayout(this);
-        column->setContentsMargins(40, 12, 14, 12);
-        column->setSpacing(4);
-        column->addWidget(sessionDialogFieldLabel(QStringLiteral("DUPLICATING FROM:"), this));
+        KvFormBuilder column(this, QMargins(40, 12, 14, 12), 4);
+        column.add(sessionDialogFieldLabel(QStringLiteral("DUPLICATING FROM:"), this));
         auto* name = new KvLabel(session.name.value_or(QStringLiteral("Untitled Session")), KvTheme::sans(15, 700, {}, 1.3), KvColor::ink, this);
         name->setObjectName(QStringLiteral("sourceName"));
         name->setEllipsis(true);
-        column->addWidget(name);
+        column.add(name);
         if (session.date) {
             auto* date = new KvLabel(MacOSDuplicateSessionDialog::dateText(*session.date), KvTheme::sans(12, 400, {}, 1.3), KvColor::inkMuted, this);
             date->setObjectName(QStringLiteral("sourceDate"));
             date->setReadableOn(KvColor::surface);
-            column->addWidget(date);
+            column.add(date);
         }
         const QStringList badges = MacOSDuplicateSessionDialog::badgeTexts(session);
         if (!badges.isEmpty()) {
@@ -137,7 +133,7 @@ public:
                 row->addWidget(new KvChip(b, tone, false, this));
             }
             row->addStretch(1);
-            column->addLayout(row);
+            column.add(row);
         }
     }
 

@@ -7,6 +7,7 @@
 #include "app/components/kv_tile_button.h"
 #include "app/components/text_controller.h"
 #include "app/design_system/desktop_icons.h"
+#include "app/design_system/kv_form_builder.h"
 #include "app/design_system/kv_paint.h"
 #include "app/design_system/kv_pickers.h"
 #include "app/design_system/kv_scroll_area.h"
@@ -134,12 +135,11 @@ class EditNoSportsNote : public KvWidget {
 public:
     explicit EditNoSportsNote(QWidget* parent) : KvWidget(parent) {
         setObjectName(QStringLiteral("noSportsNote"));
-        auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(42, 12, 12, 12);
+        KvFormBuilder row(KvFormBuilder::rowLayout(this, QMargins(42, 12, 12, 12), -1));
         auto* text = KvLabel::wrapping(QStringLiteral("NO PREFERRED SPORTS SET. UPDATE YOUR PROFILE."), KvTheme::sans(11, 700, {}, 1.3, 0.8),
                                        KvColor::inkMuted, this);
         text->setReadableOn(KvColor::surface);
-        row->addWidget(text, 1);
+        row.add(text, 1);
     }
 
 protected:
@@ -156,17 +156,13 @@ protected:
 class EditToggleRow : public KvWidget {
 public:
     EditToggleRow(QWidget* control, QWidget* parent) : KvWidget(parent) {
-        auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(48, 12, 14, 12);
-        row->setSpacing(12);
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(2);
-        texts->addWidget(new KvLabel(QStringLiteral("BALL IN PLAY"), KvTheme::sans(12, 800, {}, 1.3, 1.0), KvColor::ink, this));
+        KvFormBuilder row(KvFormBuilder::rowLayout(this, QMargins(48, 12, 14, 12), 12));
         auto* sub = new KvLabel(QStringLiteral("Track when the ball is actively in play"), KvTheme::sans(12, 400, {}, 1.3), KvColor::inkMuted, this);
         sub->setReadableOn(KvColor::surface);
-        texts->addWidget(sub);
-        row->addLayout(texts, 1);
-        row->addWidget(control, 0, Qt::AlignVCenter);
+        row.column(2, [&](KvFormBuilder& texts) {
+            texts.add(new KvLabel(QStringLiteral("BALL IN PLAY"), KvTheme::sans(12, 800, {}, 1.3, 1.0), KvColor::ink, this)).add(sub);
+        }, 1);
+        row.add(control, 0, Qt::AlignVCenter);
     }
 
 protected:
@@ -272,46 +268,36 @@ MacOSEditSessionDialog::MacOSEditSessionDialog(ProviderContainer* container, Ses
     v.gap(14);
 
     v.add(sessionDialogFieldLabel(QStringLiteral("ACTIVITY TYPE"), body)).gap(8);
-    auto* activities = new QHBoxLayout;
-    activities->setSpacing(12);
-    for (const auto& [label, value] : {std::pair{"TRAINING", "training"}, std::pair{"MATCH", "match"}}) {
-        auto* option = editActivityOption(QString::fromLatin1(label), QString::fromLatin1(value), body);
-        const QString picked = QString::fromLatin1(value);
-        connect(option, &KvButtonBase::tapped, this, [this, picked] { setActivity(picked); });
-        activities->addWidget(option, 1);
-        activityOptions_ << option;
-    }
-    v.add(activities).gap(14);
+    v.row(12, [&](KvFormBuilder& activities) {
+        for (const auto& [label, value] : {std::pair{"TRAINING", "training"}, std::pair{"MATCH", "match"}}) {
+             auto* option = editActivityOption(QString::fromLatin1(label), QString::fromLatin1(value), body);
+             const QString picked = QString::fromLatin1(value);
+             connect(option, &KvButtonBase::tapped, this, [this, picked] { setActivity(picked); });
+             activities.add(option, 1);
+             activityOptions_ << option;
+         }
+     }).gap(14);
 
     v.add(sessionDialogFieldLabel(QStringLiteral("SPORT"), body)).gap(8);
     sportArea_ = new QWidget(body);
-    sportColumn_ = new QVBoxLayout(sportArea_);
-    sportColumn_->setContentsMargins(0, 0, 0, 0);
+    sportColumn_ = KvFormBuilder(sportArea_, {}, -1).column();
     v.add(sportArea_).gap(14);
 
-    auto* when = new QHBoxLayout;
-    when->setSpacing(16);
-    auto* dateColumn = new QVBoxLayout;
-    dateColumn->setSpacing(8);
-    dateColumn->addWidget(sessionDialogFieldLabel(QStringLiteral("SESSION DATE"), body));
+    auto* dateLabel = sessionDialogFieldLabel(QStringLiteral("SESSION DATE"), body);
     dateSelector_ = new SessionDialogSelector(DesktopIcons::calendar(), dateText(date_), body);
     dateSelector_->setObjectName(QStringLiteral("sessionDate"));
     connect(dateSelector_, &KvButtonBase::tapped, this, &MacOSEditSessionDialog::pickDate);
-    dateColumn->addWidget(dateSelector_);
-    auto* timeColumn = new QVBoxLayout;
-    timeColumn->setSpacing(8);
-    timeColumn->addWidget(sessionDialogFieldLabel(QStringLiteral("START TIME"), body));
+    auto* timeLabel = sessionDialogFieldLabel(QStringLiteral("START TIME"), body);
     timeSelector_ = new SessionDialogSelector(DesktopIcons::clock(), timeText(startTime_, desktopUses24HourTime()), body);
     timeSelector_->setObjectName(QStringLiteral("startTime"));
     connect(timeSelector_, &KvButtonBase::tapped, this, &MacOSEditSessionDialog::pickTime);
-    timeColumn->addWidget(timeSelector_);
-    when->addLayout(dateColumn, 1);
-    when->addLayout(timeColumn, 1);
-    v.add(when).gap(20);
+    // Date and time side by side, each under its label.
+    v.row(16, [&](KvFormBuilder& when) {
+         when.column(8, [&](KvFormBuilder& date) { date.add(dateLabel).add(dateSelector_); }, 1)
+             .column(8, [&](KvFormBuilder& time) { time.add(timeLabel).add(timeSelector_); }, 1);
+     }).gap(20);
 
     v.add(sessionDialogSectionHeading(QStringLiteral("OPTIONAL SETTINGS"), body)).gap(14);
-    auto* menus = new QHBoxLayout;
-    menus->setSpacing(16);
     const std::optional<int> classIndex = editMenuIndex(classificationValues(), classification_);
     classificationField_ = new KvDropdownField(QStringLiteral("CLASSIFICATION"), editMenuEntries(classificationValues(), &classificationText),
                                                classIndex, QStringLiteral("SELECT..."), std::nullopt, body);
@@ -322,9 +308,7 @@ MacOSEditSessionDialog::MacOSEditSessionDialog(ProviderContainer* container, Ses
                                           QStringLiteral("SELECT..."), std::nullopt, body);
     intensityField_->setObjectName(QStringLiteral("intensity"));
     connect(intensityField_, &KvDropdownField::changed, this, &MacOSEditSessionDialog::chooseIntensity);
-    menus->addWidget(classificationField_, 1);
-    menus->addWidget(intensityField_, 1);
-    v.add(menus).gap(14);
+    v.row({{classificationField_, 1}, {intensityField_, 1}}, 16).gap(14);
 
     durationField_ = new KvFormField(QStringLiteral("EXPECTED DURATION (MINUTES)"),
                                      {.controller = durationText_, .hint = QStringLiteral("e.g., 90"), .keyboardType = KeyboardType::number,

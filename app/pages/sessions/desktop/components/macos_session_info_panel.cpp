@@ -5,6 +5,7 @@
 #include "app/components/kv_label.h"
 #include "app/components/kv_tile_button.h"
 #include "app/design_system/adaptive.h"
+#include "app/design_system/kv_badge.h"
 #include "app/design_system/kv_paint.h"
 #include "app/design_system/kv_scroll_area.h"
 #include "app/design_system/kv_spinner.h"
@@ -16,7 +17,6 @@
 #include "app/pages/sessions/desktop/components/brutalist_collapsible_section.h"
 #include "app/pages/sessions/desktop/components/brutalist_info_row.h"
 #include "app/pages/sessions/desktop/components/brutalist_team_item.h"
-#include "app/pages/sessions/desktop/components/identity_chip.h"
 #include "app/providers/sessions/session_context_providers.h"
 #include "app/theme/kv/kv_theme.h"
 #include "app/utils/date_text.h"
@@ -135,9 +135,16 @@ QWidget* MacOSSessionInfoPanel::buildSessionHeader() {
     const QString sport = session_.sport.value_or(QString()).trimmed();
     const QString status = session_.session_status.toLower();
     QList<QWidget*> chips;
-    if (!activity.isEmpty()) chips << new IdentityChip(activity.toUpper(), accentForActivity(activity), false);
-    if (!sport.isEmpty()) chips << new IdentityChip(sport.toUpper(), KvColor::lineStrong, true);
-    if (!status.isEmpty()) chips << new IdentityChip(statusLabel(status), accentForStatus(status), false);
+    // The identity chips: tinted with the activity's and the status's colour; the sport neutral.
+    const auto identityChip = [](const QString& text, std::optional<KvColor> color) {
+        auto* chip = new KvBadge(text, KvBadgeTone::neutral, KvBadgeSize::regular, true);
+        chip->setObjectName(QStringLiteral("identityChip:") + text);
+        chip->setRole(color);
+        return chip;
+    };
+    if (!activity.isEmpty()) chips << identityChip(activity.toUpper(), accentForActivity(activity));
+    if (!sport.isEmpty()) chips << identityChip(sport.toUpper(), std::nullopt);
+    if (!status.isEmpty()) chips << identityChip(statusLabel(status), accentForStatus(status));
     if (!chips.isEmpty()) {
         auto* row = new QWidget(box);
         row->setObjectName(QStringLiteral("sessionInfoChips"));
@@ -313,7 +320,7 @@ void MacOSSessionInfoPanel::rebuildTeams() {
     teamsSlot_->addWidget(teams_);
 }
 
-QList<IdentityChip*> MacOSSessionInfoPanel::chips() const { return header_->findChildren<IdentityChip*>(); }
+QList<KvBadge*> MacOSSessionInfoPanel::chips() const { return header_->findChildren<KvBadge*>(); }
 
 BrutalistCollapsibleSection* MacOSSessionInfoPanel::section(const QString& title) const {
     if (title == QLatin1String("DATE & TIME")) return dateTime_;

@@ -18,7 +18,7 @@ namespace kv {
 
 class BrutalistCollapsibleSection;
 class KvTileButton;
-class IdentityChip;
+class KvBadge;
 class KvLabel;
 class TeamModel;
 
@@ -38,7 +38,7 @@ public:
     // The team's playerCount, else its memberships, else its players, else 0.
     static int64_t teamPlayerCount(const TeamModel& team);
 
-    QList<IdentityChip*> chips() const;
+    QList<KvBadge*> chips() const;
     KvLabel* nameLabel() const { return name_; }
     // Null when the session's first team has no name.
     KvLabel* teamLabel() const { return team_; }

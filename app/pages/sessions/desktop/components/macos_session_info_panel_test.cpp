@@ -12,7 +12,7 @@
 #include "app/pages/sessions/desktop/components/brutalist_info_row.h"
 #include "app/components/kv_tile_button.h"
 #include "app/pages/sessions/desktop/components/brutalist_team_item.h"
-#include "app/pages/sessions/desktop/components/identity_chip.h"
+#include "app/design_system/kv_badge.h"
 #include "app/providers/auth_providers.h"
 #include "app/providers/sessions/session_context_providers.h"
 #include "app/services/service_test_support.h"
@@ -163,11 +163,12 @@ TEST_F(SessionInfoPanelTest, ShowsTheSessionAndItsLinkedTeams) {
     insertRow("session_teams", {{"session_id", sessionA}, {"team_id", teamB}, {"added_at", "2030-01-01T00:00:00Z"}});
     open(infoPanelFullSession());
     QStringList chips;
-    for (IdentityChip* chip : panel->chips()) chips << chip->text();
+    for (KvBadge* chip : panel->chips()) chips << chip->text();
     EXPECT_EQ(chips, QStringList({"TRAINING", "RUGBY", "COMPLETED"}));
-    EXPECT_EQ(panel->chips()[0]->color(), KvColor::amber);
-    EXPECT_TRUE(panel->chips()[1]->isNeutral());
-    EXPECT_EQ(panel->chips()[2]->color(), KvColor::green);
+    EXPECT_EQ(panel->chips()[0]->role(), KvColor::amber);
+    EXPECT_EQ(panel->chips()[1]->role(), std::nullopt); // the sport is neutral
+    EXPECT_EQ(panel->chips()[1]->tone(), KvBadgeTone::neutral);
+    EXPECT_EQ(panel->chips()[2]->role(), KvColor::green);
     EXPECT_EQ(panel->nameLabel()->text(), "Tuesday Training");
     ASSERT_NE(panel->teamLabel(), nullptr);
     EXPECT_EQ(panel->teamLabel()->text(), "HAWKS");
@@ -214,9 +215,9 @@ TEST_F(SessionInfoPanelTest, ShowsOnlyWhatAPlainSessionHas) {
     const SessionModel s = SessionModel().copyWith({.id = QString::fromStdString(sessionB)});
     open(s, sessionB, 1024, 768);
     QStringList chips;
-    for (IdentityChip* chip : panel->chips()) chips << chip->text();
+    for (KvBadge* chip : panel->chips()) chips << chip->text();
     EXPECT_EQ(chips, QStringList({"PLANNED"}));
-    EXPECT_EQ(panel->chips()[0]->color(), KvColor::inkMuted);
+    EXPECT_EQ(panel->chips()[0]->role(), KvColor::inkMuted);
     EXPECT_EQ(panel->nameLabel()->text(), "Untitled Session");
     EXPECT_EQ(panel->teamLabel(), nullptr);
     EXPECT_EQ(rowTexts(), QStringList({"DATE=Not set", "START TIME=Not set"}));

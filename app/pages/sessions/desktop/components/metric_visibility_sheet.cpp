@@ -9,6 +9,7 @@
 #include "app/components/metrics_visibility_list.h"
 #include "app/config/metric_profiles.h"
 #include "app/design_system/adaptive_window.h"
+#include "app/design_system/kv_form_builder.h"
 #include "app/design_system/kv_icon.h"
 #include "app/design_system/kv_scroll_area.h"
 #include "app/design_system/kv_text.h"
@@ -88,9 +89,7 @@ MetricVisibilitySheet::MetricVisibilitySheet(ProviderContainer& container, QStri
     : KvWidget(parent), container_(container), sessionId_(std::move(sessionId)), userId_(std::move(userId)) {
     setObjectName(QStringLiteral("metricVisibilitySheet"));
     setFocusPolicy(Qt::StrongFocus);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    KvFormBuilder column(this);
 
     auto* header = new QHBoxLayout;
     header->setContentsMargins(20, 16, 12, 12);
@@ -103,14 +102,12 @@ MetricVisibilitySheet::MetricVisibilitySheet(ProviderContainer& container, QStri
     close->setObjectName(QStringLiteral("closeMetricVisibility"));
     connect(close, &KvButtonBase::tapped, this, [this] { closeRouteOf(this); });
     header->addWidget(close);
-    column->addLayout(header);
-    column->addWidget(new KvDivider(this));
+    column.add(header);
+    column.add(new KvDivider(this));
 
     auto* body = new QWidget;
-    auto* v = new QVBoxLayout(body);
-    v->setContentsMargins(20, 16, 20, 20);
-    v->setSpacing(12);
-    v->addWidget(KvLabel::wrapping(QStringLiteral("Choose which metric columns this session shows. Reset follows your Profile defaults."),
+    KvFormBuilder v(body, QMargins(20, 16, 20, 20), 12);
+    v.add(KvLabel::wrapping(QStringLiteral("Choose which metric columns this session shows. Reset follows your Profile defaults."),
                                    AppTypography::small(this), KvColor::inkMuted, body));
     list_ = new MetricsVisibilityList(catalogGroupsForPreferredSports({}), {}, true, body);
     list_->setObjectName(QStringLiteral("metricsVisibilityList"));
@@ -127,18 +124,14 @@ MetricVisibilitySheet::MetricVisibilitySheet(ProviderContainer& container, QStri
     });
     connect(list_, &MetricsVisibilityList::deselectAllRequested, this, [c, id] { c->notifier(sessionMetricSelectionProvider(id)).selectNone(); });
     connect(list_, &MetricsVisibilityList::resetRequested, this, [c, id] { c->notifier(sessionMetricSelectionProvider(id)).resetToDefault(); });
-    v->addWidget(list_);
-    v->addSpacing(8);
-    v->addWidget(new KvLabel(QStringLiteral("VIEWS"), KvTheme::monoStyle({.fontSize = 11, .fontWeight = 700, .letterSpacing = 1}), KvColor::ink, body));
-    v->addWidget(new KvDivider(body));
-    v->addWidget(KvLabel::wrapping(QStringLiteral("Maps and timelines are views, not metric columns."), AppTypography::small(this),
+    v.add(list_);
+    v.gap(8);
+    v.add(new KvLabel(QStringLiteral("VIEWS"), KvTheme::monoStyle({.fontSize = 11, .fontWeight = 700, .letterSpacing = 1}), KvColor::ink, body));
+    v.add(new KvDivider(body));
+    v.add(KvLabel::wrapping(QStringLiteral("Maps and timelines are views, not metric columns."), AppTypography::small(this),
                                    KvColor::inkMuted, body));
     const std::pair<QString, QString> visibilityKey{sessionId_, userId_};
     for (const ViewEntry& e : viewEntries()) {
-        auto* row = new QHBoxLayout;
-        row->setSpacing(12);
-        row->addWidget(new KvIconView(KvIcon::material(e.icon), 20, KvColor::inkMuted, body));
-        row->addWidget(new KvLabel(e.title, KvTheme::sansStyle({.fontSize = 14, .fontWeight = 600}), KvColor::ink, body), 1);
         auto* sw = new KvSwitch(true, body);
         sw->setObjectName(QStringLiteral("view-") + e.key);
         sw->setAccessibleName(e.title);
@@ -147,11 +140,14 @@ MetricVisibilitySheet::MetricVisibilitySheet(ProviderContainer& container, QStri
             spawn(c->notifier(sessionMetricVisibilityProvider(visibilityKey)).toggleMetric(key), "MetricVisibilitySheet.toggleView");
         });
         switches_.insert(e.key, sw);
-        row->addWidget(sw);
-        v->addLayout(row);
+        v.row(12, [&](KvFormBuilder& row) {
+            row.add(new KvIconView(KvIcon::material(e.icon), 20, KvColor::inkMuted, body))
+                .add(new KvLabel(e.title, KvTheme::sansStyle({.fontSize = 14, .fontWeight = 600}), KvColor::ink, body), 1)
+                .add(sw);
+        });
     }
-    v->addStretch(1);
-    column->addWidget(new KvScrollArea(body, Qt::Vertical, this), 1);
+    v.stretch(1);
+    column.add(new KvScrollArea(body, Qt::Vertical, this), 1);
 
     watches_.push_back(container_.listen(sessionMetricSelectionProvider(sessionId_), [this](const MetricKeySet&) { follow(); }));
     watches_.push_back(container_.listen(sessionShownMetricKeysProvider(sessionId_), [this](const MetricKeySet&) { follow(); }));

@@ -23,6 +23,7 @@ class QVBoxLayout;
 
 namespace kv {
 
+class KvBadge;
 class KvLabel;
 class KvSpinner;
 
@@ -134,12 +135,11 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
-    class Chip;
     void fillFigures();
     SharedGpsPoints points_;
     double distanceM_ = 0, maxSpeedMs_ = 0;
     MetricUnits units_;
-    QList<Chip*> chips_;
+    QList<KvBadge*> chips_;
     KvLabel* count_;
     QListView* list_;
     QWidget* empty_;

@@ -4,6 +4,7 @@
 #include "app/components/kv_divider.h"
 #include "app/components/kv_label.h"
 #include "app/design_system/desktop_icons.h"
+#include "app/design_system/kv_badge.h"
 #include "app/design_system/kv_paint.h"
 #include "app/design_system/kv_spinner.h"
 #include "app/design_system/kv_text.h"
@@ -135,43 +136,6 @@ bool SnippingSegmentDelegate::editorEvent(QEvent* event, QAbstractItemModel*, co
 
 // Sidebar -----------------------------------------------------------------------------------------
 
-class SnippingSidebar::Chip : public KvWidget {
-public:
-    Chip(KvIcon icon, KvColor color, QWidget* parent) : KvWidget(parent), icon_(std::move(icon)), color_(color) {}
-    void setText(const QString& text) {
-        text_ = text;
-        updateGeometry();
-        update();
-    }
-    QString text() const { return text_; }
-    QSize sizeHint() const override {
-        return QSize(int(std::ceil(KvText::measure(snipBody(600, 12), text_).width())) + 38, 28);
-    }
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KvTokens& t = tokens();
-        const QColor c = t.color(color_);
-        const QColor fill = mixColor(snipPanelFill(t), c, 0.10);
-        p.setPen(QPen(withOpacity(c, 0.3), 1));
-        p.setBrush(fill);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
-        const QColor ink = t.readable(c, fill);
-        paintKvIcon(p, QRectF(6, 5, 18, 18), icon_, 14, ink);
-        TextStyle s = snipBody(600, 12);
-        s.color = ink;
-        KvText::draw(p, QRectF(28, 0, width() - 32, height()), s, text_, {.alignment = Qt::AlignLeft | Qt::AlignVCenter});
-    }
-
-private:
-    KvIcon icon_;
-    KvColor color_;
-    QString text_;
-};
-
 SnippingSidebar::SnippingSidebar(QWidget* parent) : KvWidget(parent) {
     setObjectName(QStringLiteral("snippingSidebar"));
     setFixedWidth(280);
@@ -185,9 +149,14 @@ SnippingSidebar::SnippingSidebar(QWidget* parent) : KvWidget(parent) {
     auto* row2 = new QHBoxLayout();
     row1->setSpacing(8);
     row2->setSpacing(8);
-    chips_ << new Chip(KvIcon::material(MaterialIcons::locationOn), KvColor::green, this)
-           << new Chip(DesktopIcons::clock(), KvColor::accent, this) << new Chip(KvIcon::material(kRouteGlyph), KvColor::accent, this)
-           << new Chip(DesktopIcons::speedometer(), KvColor::red, this);
+    // The figures of the track, each an icon and a text tinted with its colour.
+    const auto chip = [this](KvIcon icon, KvBadgeTone tone) {
+        auto* c = new KvBadge(QString(), tone, KvBadgeSize::regular, true, this);
+        c->setIcon(std::move(icon));
+        return c;
+    };
+    chips_ << chip(KvIcon::material(MaterialIcons::locationOn), KvBadgeTone::success) << chip(DesktopIcons::clock(), KvBadgeTone::accent)
+           << chip(KvIcon::material(kRouteGlyph), KvBadgeTone::accent) << chip(DesktopIcons::speedometer(), KvBadgeTone::danger);
     row1->addWidget(chips_[0]);
     row1->addWidget(chips_[1]);
     row1->addStretch(1);
@@ -279,7 +248,7 @@ void SnippingSidebar::setSegments(const std::vector<SnippingSegment>& segments, 
 
 QStringList SnippingSidebar::summaryTexts() const {
     QStringList out;
-    for (Chip* c : chips_) out << c->text();
+    for (KvBadge* c : chips_) out << c->text();
     return out;
 }
 

@@ -1,5 +1,6 @@
 #include "app/pages/sessions/sheets/import_gps/import_cards.h"
 
+#include "app/design_system/kv_form_builder.h"
 #include "app/components/kv_chip_row.h"
 #include "app/components/kv_label.h"
 #include "app/components/kv_button.h"
@@ -26,17 +27,15 @@ QString plural(int64_t n, const char* one, const char* many) {
 QWidget* coverageFlagRow(const ImportQualityFlag& flag, QWidget* parent) {
     auto* box = new ImportTintBox({.tone = KvColor::amber, .fillOpacity = 0.08, .leftBar = true, .radius = 4}, parent);
     box->setObjectName(QStringLiteral("importQualityFlag"));
-    auto* h = new QHBoxLayout(box);
-    h->setContentsMargins(12, 10, 12, 10);
-    h->setSpacing(10);
-    h->addWidget(new KvIconView(KvIcon::material(kCoverageInfoIcon), 16, KvColor::amber, box), 0, Qt::AlignTop);
+    KvFormBuilder h(KvFormBuilder::rowLayout(box, QMargins(12, 10, 12, 10), 10));
+    h.add(new KvIconView(KvIcon::material(kCoverageInfoIcon), 16, KvColor::amber, box), 0, Qt::AlignTop);
     auto* v = new QVBoxLayout;
     v->setSpacing(4);
     auto* title = new KvLabel(flag.title.toUpper(), KvTheme::sansStyle({.fontSize = 10, .fontWeight = 700, .letterSpacing = 0.6}),
                               KvColor::ink, box);
     v->addWidget(title);
     v->addWidget(importText(flag.detail, 12, 400, KvColor::inkMuted, box));
-    h->addLayout(v, 1);
+    h.box()->addLayout(v, 1);
     return box;
 }
 
@@ -45,14 +44,12 @@ QWidget* summaryStat(const QString& label, const QString& value, const std::opti
                      std::optional<KvColor> colour, QWidget* parent) {
     auto* w = new QWidget(parent);
     w->setObjectName(QStringLiteral("importStat"));
-    auto* v = new QVBoxLayout(w);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(2);
-    v->addWidget(new KvLabel(label, KvTheme::sansStyle({.fontSize = 10, .fontWeight = 700, .letterSpacing = 0.6}), KvColor::inkMuted, w));
+    KvFormBuilder v(w, {}, 2);
+    v.add(new KvLabel(label, KvTheme::sansStyle({.fontSize = 10, .fontWeight = 700, .letterSpacing = 0.6}), KvColor::inkMuted, w));
     auto* shown = new KvLabel(value, KvTheme::sansStyle({.fontSize = 22, .fontWeight = 700}), colour.value_or(KvColor::ink), w);
     shown->setObjectName(QStringLiteral("importStatValue"));
-    v->addWidget(shown);
-    if (caption) v->addWidget(new KvLabel(*caption, KvTheme::sansStyle({.fontSize = 11}), KvColor::inkMuted, w));
+    v.add(shown);
+    if (caption) v.add(new KvLabel(*caption, KvTheme::sansStyle({.fontSize = 11}), KvColor::inkMuted, w));
     return w;
 }
 
@@ -94,32 +91,29 @@ bool ImportCoverageCard::hasContent(const ImportState& state) {
 ImportCoverageCard::ImportCoverageCard(const ImportState& state, bool expanded, std::function<void(bool)> onToggle, QWidget* parent)
     : KvWidget(parent), expanded_(expanded) {
     setObjectName(QStringLiteral("importCoverageCard"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
+    KvFormBuilder outer(this, {}, -1);
     if (!hasContent(state)) {
         hide();
         return;
     }
     auto* panel = new ImportTintBox({.fillOpacity = 0, .border = ImportTintBox::Look::Border::line}, this);
-    outer->addWidget(panel);
-    auto* v = new QVBoxLayout(panel);
-    v->setContentsMargins(14, 14, 14, 14);
-    v->setSpacing(10);
-    for (const ImportQualityFlag& flag : state.qualityFlags.items()) v->addWidget(coverageFlagRow(flag, panel));
+    outer.add(panel);
+    KvFormBuilder v(panel, QMargins(14, 14, 14, 14), 10);
+    for (const ImportQualityFlag& flag : state.qualityFlags.items()) v.add(coverageFlagRow(flag, panel));
 
     const QStringList facts = factParts(state);
     if (!facts.isEmpty()) {
-        v->addWidget(importCaption(QStringLiteral("THIS FILE"), panel));
+        v.add(importCaption(QStringLiteral("THIS FILE"), panel));
         KvLabel* line = importText(facts.join(QStringLiteral("  ·  ")), 13, 600, KvColor::ink, panel);
         line->setObjectName(QStringLiteral("importFileFacts"));
-        v->addWidget(line);
+        v.add(line);
         const auto& mappings = state.playerMappings.items();
         const int64_t unmatched = std::count_if(mappings.begin(), mappings.end(), [](const PlayerMapping& m) { return !m.playerId; });
         if (unmatched > 0) {
             KvLabel* amber = importText(unmatchedLine(unmatched), 12, 600, KvColor::amber, panel);
             amber->setObjectName(QStringLiteral("importUnmatched"));
             amber->setReadableOn(KvColor::surface);
-            v->addWidget(amber);
+            v.add(amber);
         }
     }
 
@@ -128,36 +122,34 @@ ImportCoverageCard::ImportCoverageCard(const ImportState& state, bool expanded, 
     const VendorCoverageInfo& info = coverageInfo(*coverage);
     KvLabel* caption = importCaption(info.label.toUpper(), panel);
     caption->setObjectName(QStringLiteral("importCoverageLabel"));
-    v->addWidget(caption);
+    v.add(caption);
     KvLabel* summary = importText(summaryLine(info), 13, 500, KvColor::ink, panel);
     summary->setObjectName(QStringLiteral("importCoverageSummary"));
-    v->addWidget(summary);
+    v.add(summary);
     if (expanded_) {
         auto* detail = new QWidget(panel);
         detail->setObjectName(QStringLiteral("importCoverageDetail"));
-        auto* d = new QVBoxLayout(detail);
-        d->setContentsMargins(0, 0, 0, 0);
-        d->setSpacing(6);
-        d->addWidget(importCaption(QStringLiteral("WILL IMPORT"), detail));
-        for (const QString& group : info.imported) d->addWidget(importBullet(group, KvColor::green, std::nullopt, detail));
+        KvFormBuilder d(detail, {}, 6);
+        d.add(importCaption(QStringLiteral("WILL IMPORT"), detail));
+        for (const QString& group : info.imported) d.add(importBullet(group, KvColor::green, std::nullopt, detail));
         if (!info.gaps.empty()) {
-            d->addSpacing(4);
-            d->addWidget(importCaption(QStringLiteral("NOT IN THIS FORMAT"), detail));
-            for (const CoverageGap& gap : info.gaps) d->addWidget(importBullet(gap.group, KvColor::inkSubtle, gap.reason, detail));
+            d.gap(4);
+            d.add(importCaption(QStringLiteral("NOT IN THIS FORMAT"), detail));
+            for (const CoverageGap& gap : info.gaps) d.add(importBullet(gap.group, KvColor::inkSubtle, gap.reason, detail));
         }
         if (info.note) {
             KvLabel* note = importText(*info.note, 11, 400, KvColor::inkMuted, detail);
             note->setObjectName(QStringLiteral("importCoverageNote"));
-            d->addWidget(note);
+            d.add(note);
         }
-        v->addWidget(detail);
+        v.add(detail);
     }
     toggle_ = KvButton::textButton(expanded_ ? QStringLiteral("Hide detail") : QStringLiteral("What will and will not import?"), true, panel);
     toggle_->setObjectName(QStringLiteral("importCoverageToggle"));
     connect(toggle_, &KvButtonBase::tapped, this, [this, onToggle] {
         if (onToggle) onToggle(!expanded_);
     });
-    v->addWidget(toggle_, 0, Qt::AlignLeft);
+    v.add(toggle_, 0, Qt::AlignLeft);
 }
 
 // ---- summary ------------------------------------------------------------------------------------
@@ -219,10 +211,8 @@ void ImportSummaryCard::rebuild() {
     const ImportSummary& s = *summary_;
     auto* panel = new ImportTintBox({.fillOpacity = 0, .border = ImportTintBox::Look::Border::line}, this);
     content_ = panel;
-    auto* v = new QVBoxLayout(panel);
-    v->setContentsMargins(14, 14, 14, 14);
-    v->setSpacing(12);
-    v->addWidget(importCaption(QStringLiteral("WHAT CAME IN"), panel));
+    KvFormBuilder v(panel, QMargins(14, 14, 14, 14), 12);
+    v.add(importCaption(QStringLiteral("WHAT CAME IN"), panel));
     auto* figures = new QWidget(panel);
     figures->setObjectName(QStringLiteral("importFigures"));
     auto* flow = new KvFlowLayout(figures, 28, 14);
@@ -238,11 +228,11 @@ void ImportSummaryCard::rebuild() {
         flow->addWidget(summaryStat(QStringLiteral("AVG LOAD SCORE"), loadScoreText(*s.averageLoadScore), std::nullopt, std::nullopt, figures));
     if (s.dominantIntensity)
         flow->addWidget(summaryStat(QStringLiteral("INTENSITY"), *s.dominantIntensity, std::nullopt, intensityColour(*s.dominantIntensity), figures));
-    v->addWidget(figures);
+    v.add(figures);
     const auto note = [&](const QString& text, KvColor colour) {
         QWidget* w = importBullet(text, colour, std::nullopt, panel);
         w->setObjectName(QStringLiteral("importNote"));
-        v->addWidget(w);
+        v.add(w);
     };
     if (s.newPersonalBestCount > 0) note(personalBestNote(s.newPersonalBestCount), KvColor::green);
     if (atRisk_ && *atRisk_ > 0) note(atRiskNote(*atRisk_), KvColor::red);

@@ -1,6 +1,7 @@
 #include "app/pages/sessions/sheets/import_gps/import_gps_data_sheet.h"
 #include "app/utils/date_text.h"
 
+#include "app/design_system/kv_form_builder.h"
 #include "app/design_system/kv_navigator.h"
 #include "app/pages/sessions/sheets/import_gps/import_gps_sheet_pieces.h"
 #include "app/pages/sessions/sheets/sheet_top_path.h"
@@ -93,14 +94,12 @@ ImportGPSDataSheet::ImportGPSDataSheet(ProviderContainer& container, QString ses
     setObjectName(QStringLiteral("importGpsDataSheet"));
     setAccessibleName(QStringLiteral("Import GPS Data"));
     setFocusPolicy(Qt::StrongFocus);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    KvFormBuilder column(this);
     auto* handle = new HideOnTablet(new SheetHandle, this);
-    column->addWidget(handle, 0, Qt::AlignHCenter);
+    column.add(handle, 0, Qt::AlignHCenter);
     header_ = buildHeader();
-    column->addWidget(header_);
-    column->addWidget(new KvDivider(this));
+    column.add(header_);
+    column.add(new KvDivider(this));
     auto* scrolled = new QWidget;
     scrollColumn_ = new QVBoxLayout(scrolled);
     scrollColumn_->setContentsMargins(20, 16, 20, 20);
@@ -109,10 +108,10 @@ ImportGPSDataSheet::ImportGPSDataSheet(ProviderContainer& container, QString ses
     auto* scroll = new KvScrollArea(scrolled, Qt::Vertical, this);
     scroll->setObjectName(QStringLiteral("importSheetScroll"));
     scroll->setFocusPolicy(Qt::NoFocus);
-    column->addWidget(scroll, 1);
+    column.add(scroll, 1);
     barSlot_ = new QVBoxLayout;
     barSlot_->setContentsMargins(0, 0, 0, 0);
-    column->addLayout(barSlot_);
+    column.add(barSlot_);
 
     state_ = container_.read(gPSImportProvider);
     watch_ = container_.listen(gPSImportProvider, [this](const ImportState& s) {
@@ -221,22 +220,20 @@ void ImportGPSDataSheet::rebuild() {
 QWidget* ImportGPSDataSheet::buildHeader() {
     auto* w = new QWidget(this);
     w->setObjectName(QStringLiteral("importSheetHeader"));
-    auto* h = new QHBoxLayout(w);
-    h->setContentsMargins(12, 8, 16, 8);
-    h->setSpacing(8);
+    KvFormBuilder h(KvFormBuilder::rowLayout(w, QMargins(12, 8, 16, 8), 8));
     auto* close = new KvIconButton(KvIcon::material(SheetIcons::close), QStringLiteral("Close"), 20, KvColor::ink, w);
     close->setObjectName(QStringLiteral("importSheetClose"));
     connect(close, &KvButtonBase::tapped, this, &ImportGPSDataSheet::closeSheet);
-    h->addWidget(close);
-    h->addWidget(importText(QStringLiteral("Import GPS Data"), 18, 700, KvColor::ink, w, true), 1);
+    h.add(close);
+    h.add(importText(QStringLiteral("Import GPS Data"), 18, 700, KvColor::ink, w, true), 1);
     auto* help = new KvIconButton(KvIcon::material(SheetIcons::help), QStringLiteral("GPS Format Guide"), 20, KvColor::inkMuted, w);
     help->setObjectName(QStringLiteral("importSheetHelp"));
     connect(help, &KvButtonBase::tapped, this, &ImportGPSDataSheet::openFormatGuide);
-    h->addWidget(help);
+    h.add(help);
     auto* done = new KvIconView(KvIcon::material(SheetIcons::checkCircle), 22, KvColor::accent, w);
     done->setObjectName(QStringLiteral("importCompleteIcon"));
     done->setVisible(state_.status == ImportStatus::completed);
-    h->addWidget(done);
+    h.add(done);
     return w;
 }
 
@@ -244,10 +241,8 @@ QWidget* ImportGPSDataSheet::buildStatusIndicator() {
     const StatusLook look = statusLook(state_);
     auto* box = new ImportTintBox({.tone = look.tone, .fillOpacity = 0.10, .border = ImportTintBox::Look::Border::tone});
     box->setObjectName(QStringLiteral("importStatus"));
-    auto* h = new QHBoxLayout(box);
-    h->setContentsMargins(14, 12, 14, 12);
-    h->setSpacing(12);
-    h->addWidget(new KvIconView(KvIcon::material(look.icon), 22, look.tone, box));
+    KvFormBuilder h(KvFormBuilder::rowLayout(box, QMargins(14, 12, 14, 12), 12));
+    h.add(new KvIconView(KvIcon::material(look.icon), 22, look.tone, box));
     auto* v = new QVBoxLayout;
     v->setSpacing(2);
     statusTitle_ = importText(look.title, 15, 700, KvColor::ink, box, true);
@@ -258,7 +253,7 @@ QWidget* ImportGPSDataSheet::buildStatusIndicator() {
         file->setObjectName(QStringLiteral("importStatusFile"));
         v->addWidget(file);
     }
-    h->addLayout(v, 1);
+    h.box()->addLayout(v, 1);
     return box;
 }
 

@@ -1,4 +1,5 @@
 #include "app/pages/sessions/sheets/import_gps/import_gps_sheet_pieces.h"
+#include "app/design_system/kv_form_builder.h"
 
 namespace kv {
 
@@ -14,10 +15,8 @@ QWidget* ImportGPSDataSheet::buildProviderSelector() {
         auto* card = sheetTapRow(w);
         card->setObjectName(QStringLiteral("providerCard_") + toString(config.provider).section(QLatin1Char('.'), 1));
         card->setAccessibleName(config.name);
-        auto* h = new QHBoxLayout(card);
-        h->setContentsMargins(14, 12, 14, 12);
-        h->setSpacing(12);
-        h->addWidget(new KvIconView(KvIcon::material(providerIcon(config)), 26, KvColor::accent, card));
+        KvFormBuilder h(KvFormBuilder::rowLayout(card, QMargins(14, 12, 14, 12), 12));
+        h.add(new KvIconView(KvIcon::material(providerIcon(config)), 26, KvColor::accent, card));
         auto* text = new QVBoxLayout;
         text->setSpacing(2);
         text->addWidget(importText(config.name, 14, 700, KvColor::ink, card, true));
@@ -26,8 +25,8 @@ QWidget* ImportGPSDataSheet::buildProviderSelector() {
         format->addWidget(new KvIconView(KvIcon::material(config.isRawFormat ? SheetIcons::dataUsage : SheetIcons::table), 14, KvColor::inkSubtle, card));
         format->addWidget(importText(config.isRawFormat ? QStringLiteral("Raw 10Hz data") : QStringLiteral("CSV export"), 11, 500, KvColor::inkMuted, card, true), 1);
         text->addLayout(format);
-        h->addLayout(text, 1);
-        h->addWidget(new KvIconView(KvIcon::material(SheetIcons::chevronRight), 20, KvColor::inkSubtle, card));
+        h.box()->addLayout(text, 1);
+        h.add(new KvIconView(KvIcon::material(SheetIcons::chevronRight), 20, KvColor::inkSubtle, card));
         const GPSProvider provider = config.provider;
         connect(card, &KvButtonBase::tapped, this, [this, provider] { notifier().selectProvider(provider); });
         v->addWidget(card);
@@ -42,20 +41,17 @@ QWidget* ImportGPSDataSheet::buildDemoCard() {
     auto* card = sheetTapRow(nullptr);
     card->setObjectName(QStringLiteral("demoDataCard"));
     card->setAccessibleName(QStringLiteral("Load Demo Data"));
-    auto* h = new QHBoxLayout(card);
-    h->setContentsMargins(14, 12, 14, 12);
-    h->setSpacing(12);
-    if (demoLoading_) h->addWidget(new AdaptiveLoadingIndicator(std::nullopt, 11.0, card));
-    else h->addWidget(new KvIconView(KvIcon::material(SheetIcons::play), 26, KvColor::accent, card));
+    KvFormBuilder h(KvFormBuilder::rowLayout(card, QMargins(14, 12, 14, 12), 12));
+    if (demoLoading_) h.add(new AdaptiveLoadingIndicator(std::nullopt, 11.0, card));
+    else h.add(new KvIconView(KvIcon::material(SheetIcons::play), 26, KvColor::accent, card));
     auto* text = new QVBoxLayout;
     text->setSpacing(2);
     auto* title = sheetRow(8);
     title->addWidget(importText(QStringLiteral("Load Demo Data"), 14, 700, KvColor::ink, card, true));
     auto* badge = new ImportTintBox({.tone = KvColor::ink, .fillOpacity = 1.0, .radius = 3}, card);
-    auto* b = new QHBoxLayout(badge);
-    b->setContentsMargins(5, 0, 5, 0);
+    KvFormBuilder b(KvFormBuilder::rowLayout(badge, QMargins(5, 0, 5, 0), -1));
     auto* badgeText = new KvLabel(QStringLiteral("NEW"), KvTheme::sansStyle({.fontSize = 9, .fontWeight = 700}), KvColor::surface, badge);
-    b->addWidget(badgeText);
+    b.add(badgeText);
     title->addWidget(badge);
     title->addStretch(1);
     text->addLayout(title);
@@ -65,7 +61,7 @@ QWidget* ImportGPSDataSheet::buildDemoCard() {
         facts->setObjectName(QStringLiteral("demoDataSummary"));
         text->addWidget(facts);
     }
-    h->addLayout(text, 1);
+    h.box()->addLayout(text, 1);
     connect(card, &KvButtonBase::tapped, this, [this] {
         if (!demoLoading_) spawn(loadDemo(QPointer<ImportGPSDataSheet>(this)), "ImportGPSDataSheet.loadDemo");
     });
@@ -120,15 +116,13 @@ QWidget* ImportGPSDataSheet::buildFileSelector() {
     const std::optional<GPSProviderConfig> config = GPSProviderConfig::forProvider(state_.provider);
     if (config) {
         auto* chosen = new ImportTintBox({.tone = KvColor::accent, .fillOpacity = 0.08}, w);
-        auto* h = new QHBoxLayout(chosen);
-        h->setContentsMargins(14, 10, 14, 10);
-        h->setSpacing(12);
-        h->addWidget(new KvIconView(KvIcon::material(providerIcon(*config)), 24, KvColor::accent, chosen));
+        KvFormBuilder h(KvFormBuilder::rowLayout(chosen, QMargins(14, 10, 14, 10), 12));
+        h.add(new KvIconView(KvIcon::material(providerIcon(*config)), 24, KvColor::accent, chosen));
         auto* t = new QVBoxLayout;
         t->setSpacing(2);
         t->addWidget(importText(config->name, 14, 700, KvColor::ink, chosen, true));
         t->addWidget(importText(config->description, 12, 400, KvColor::inkMuted, chosen));
-        h->addLayout(t, 1);
+        h.box()->addLayout(t, 1);
         v->addWidget(chosen);
     }
     auto* drop = new ImportTintBox({.fillOpacity = 0, .border = ImportTintBox::Look::Border::line}, w);
@@ -216,10 +210,8 @@ QWidget* ImportGPSDataSheet::buildSplitSelector() {
         auto* row = sheetTapRow(w, selected);
         row->setObjectName(QStringLiteral("splitRow_%1").arg(index++));
         row->setAccessibleName(splitDisplayName(split));
-        auto* h = new QHBoxLayout(row);
-        h->setContentsMargins(14, 10, 14, 10);
-        h->setSpacing(12);
-        h->addWidget(new KvIconView(KvIcon::material(selected ? SheetIcons::radioOn : SheetIcons::radioOff), 20,
+        KvFormBuilder h(KvFormBuilder::rowLayout(row, QMargins(14, 10, 14, 10), 12));
+        h.add(new KvIconView(KvIcon::material(selected ? SheetIcons::radioOn : SheetIcons::radioOff), 20,
                                     selected ? KvColor::accent : KvColor::inkSubtle, row));
         auto* t = new QVBoxLayout;
         t->setSpacing(2);
@@ -229,7 +221,7 @@ QWidget* ImportGPSDataSheet::buildSplitSelector() {
         KvLabel* description = importText(splitDescription(split), 12, 400, KvColor::inkMuted, row);
         description->setObjectName(QStringLiteral("splitDescription"));
         t->addWidget(description);
-        h->addLayout(t, 1);
+        h.box()->addLayout(t, 1);
         connect(row, &KvButtonBase::tapped, this, [this, split] { notifier().selectSplit(split); });
         v->addWidget(row);
     }
@@ -306,14 +298,12 @@ QWidget* ImportGPSDataSheet::buildMappingSection() {
 QWidget* ImportGPSDataSheet::buildActionButtons() {
     auto* bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("importActionBar"));
-    auto* h = new QHBoxLayout(bar);
-    h->setContentsMargins(20, 12, 20, 16);
-    h->setSpacing(12);
+    KvFormBuilder h(KvFormBuilder::rowLayout(bar, QMargins(20, 12, 20, 16), 12));
     auto* cancel = KvButton::secondary(QStringLiteral("Cancel"), {}, false, bar);
     cancel->setObjectName(QStringLiteral("importCancel"));
     cancel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(cancel, &KvButtonBase::tapped, this, [this] { notifier().reset(); });
-    h->addWidget(cancel, 1);
+    h.add(cancel, 1);
     auto* go = KvButton::primary(importButtonLabel(state_), {}, false, bar);
     go->setObjectName(QStringLiteral("importStart"));
     go->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -321,7 +311,7 @@ QWidget* ImportGPSDataSheet::buildActionButtons() {
     connect(go, &KvButtonBase::tapped, this, [this] {
         if (state_.canImport()) spawn(notifier().importData(sessionId_), "ImportGPSDataSheet.importData");
     });
-    h->addWidget(go, 2);
+    h.add(go, 2);
     return bar;
 }
 
