@@ -92,7 +92,8 @@ private:
 };
 
 // A flat list of typed rows. The key names a row across lists (an id); rows with the same key
-// that compare unequal are changed in place. Subclasses give the data of a row.
+// that compare unequal are changed in place (dataChanged); after setRows the rows are the new
+// ones. Subclasses give the data of a row.
 template <typename Row>
 class KvRowsModel : public KvRowsModelBase {
 public:
@@ -140,6 +141,8 @@ public:
                                   [this, target](int first, int last) {
                                       for (int i = first; i <= last; ++i) rows_[size_t(i)] = (*target)[size_t(i)];
                                   }));
+        // The rows stand as the new ones now: those that compared the same take the new values too.
+        rows_ = std::move(next);
         settle(rows_.empty());
     }
 

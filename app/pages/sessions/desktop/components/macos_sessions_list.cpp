@@ -262,7 +262,8 @@ void SessionsListModel::setGroups(std::vector<SessionMonthGroup> next) {
             emit dataChanged(index(first, 0, parent), index(last, 0, parent));
         };
         kvApplyRowSteps(sessionKeys_[size_t(g)], listSessionKeys(next[size_t(g)]), steps);
-        groups_[size_t(g)].month = next[size_t(g)].month;
+        groups_[size_t(g)] = std::move(next[size_t(g)]);
+        reindex();
     }
 
     // The months whose count or gap changed, and the last session's end gap.
