@@ -146,6 +146,13 @@ public:
         settle(rows_.empty());
     }
 
+    // Row i takes r, which keeps its key; dataChanged when it differs.
+    void setRow(int i, Row r) {
+        const bool same = same_(rows_[size_t(i)], r);
+        rows_[size_t(i)] = std::move(r);
+        if (!same) emit dataChanged(index(i, 0), index(i, columnCount() - 1));
+    }
+
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override {
         const Row* r = rowAt(index);
         return r ? rowData(*r, index.column(), role) : QVariant();
