@@ -34,18 +34,19 @@ namespace kv {
 
 // ---- the feed -------------------------------------------------------------------------------
 
+ActivityFeedModel::ActivityFeedModel(QObject* parent)
+    : KvRowsModel<ActivityItem>([](const ActivityItem& a) { return a.type + QLatin1Char(':') + a.id; }, parent) {}
+
 QVariant ActivityFeedModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return {};
-    const ActivityItem& a = items_[size_t(index.row())];
+    const ActivityItem& a = item(index.row());
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) return a.description;
     return {};
 }
 
 void ActivityFeedModel::setItems(std::vector<ActivityItem> items) {
     if (items.size() > 10) items.resize(10);
-    beginResetModel();
-    items_ = std::move(items);
-    endResetModel();
+    setRows(std::move(items));
 }
 
 QString activityGlyph(const QString& type) {

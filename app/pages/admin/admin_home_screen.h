@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/design_system/kv_rows_model.h"
 #include "app/design_system/kv_widget.h"
 #include "app/models/admin_dashboard.h"
 #include "platform/state/provider.h"
@@ -22,16 +23,13 @@ class AdminSectionBody;
 class KvButton;
 
 // The feed's entries (the first ten of those loaded).
-class ActivityFeedModel : public QAbstractListModel {
+class ActivityFeedModel : public KvRowsModel<ActivityItem> {
 public:
-    using QAbstractListModel::QAbstractListModel;
-    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(items_.size()); }
+    explicit ActivityFeedModel(QObject* parent = nullptr);
     QVariant data(const QModelIndex& index, int role) const override;
+    // The first ten.
     void setItems(std::vector<ActivityItem> items);
-    const ActivityItem& item(int row) const { return items_[size_t(row)]; }
-
-private:
-    std::vector<ActivityItem> items_;
+    const ActivityItem& item(int row) const { return this->row(row); }
 };
 
 // "▣" session, "⌬" team, "◉" user, "⏣" pod, "·" anything else.

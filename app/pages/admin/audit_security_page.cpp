@@ -117,9 +117,12 @@ QString securityEventMeta(const SecurityEvent& event) {
 
 // ---- the models -----------------------------------------------------------------------------
 
+SecurityEventModel::SecurityEventModel(QObject* parent)
+    : KvRowsModel<SecurityEvent>([](const SecurityEvent& e) { return e.id.value_or(QString()); }, parent) {}
+
 QVariant SecurityEventModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return {};
-    const SecurityEvent& e = events_[size_t(index.row())];
+    const SecurityEvent& e = row(index.row());
     const QString type = consoleWords(e.eventType).value_or(QString());
     if (role == Qt::DisplayRole) return type;
     if (role == Qt::AccessibleTextRole)
@@ -128,32 +131,22 @@ QVariant SecurityEventModel::data(const QModelIndex& index, int role) const {
     return {};
 }
 
-void SecurityEventModel::setEvents(const std::vector<SecurityEvent>& events) {
-    beginResetModel();
-    events_ = events;
-    endResetModel();
-}
-
 void SecurityEventModel::setCanResolve(bool can) {
     if (can == canResolve_) return;
     canResolve_ = can;
     if (rowCount() > 0) emit dataChanged(index(0), index(rowCount() - 1));
 }
 
+AuditLogModel::AuditLogModel(QObject* parent) : KvRowsModel<AuditLog>([](const AuditLog& l) { return l.id.value_or(QString()); }, parent) {}
+
 QVariant AuditLogModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return {};
-    const AuditLog& l = logs_[size_t(index.row())];
+    const AuditLog& l = row(index.row());
     if (role == Qt::DisplayRole) return auditLogTitle(l);
     if (role == Qt::AccessibleTextRole)
         return auditSeverityName(l.severity) + QStringLiteral(", ") + auditLogTitle(l) + QStringLiteral(", ") +
                l.description.value_or(QString()) + QStringLiteral(", ") + auditLogTarget(l) + QStringLiteral(", ") + auditLogMeta(l);
     return {};
-}
-
-void AuditLogModel::setLogs(const std::vector<AuditLog>& logs) {
-    beginResetModel();
-    logs_ = logs;
-    endResetModel();
 }
 
 // ---- the rows -------------------------------------------------------------------------------

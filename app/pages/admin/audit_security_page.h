@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/design_system/kv_rows_model.h"
 #include "app/design_system/kv_widget.h"
 #include "app/models/admin_audit.h"
 #include "platform/state/provider.h"
@@ -39,35 +40,29 @@ QString auditLogMeta(const AuditLog& log);
 QString securityEventMeta(const SecurityEvent& event);
 
 // The security events shown; a new list resets the model.
-class SecurityEventModel : public QAbstractListModel {
+class SecurityEventModel : public KvRowsModel<SecurityEvent> {
     Q_OBJECT
 public:
-    using QAbstractListModel::QAbstractListModel;
-    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(events_.size()); }
+    explicit SecurityEventModel(QObject* parent = nullptr);
     QVariant data(const QModelIndex& index, int role) const override;
-    const SecurityEvent& event(int i) const { return events_[size_t(i)]; }
-    void setEvents(const std::vector<SecurityEvent>& events);
+    const SecurityEvent& event(int i) const { return row(i); }
+    void setEvents(const std::vector<SecurityEvent>& events) { setRows(events); }
     // Whether rows offer RESOLVE (the signed-in user's id is known).
     void setCanResolve(bool can);
     bool canResolve() const { return canResolve_; }
 
 private:
-    std::vector<SecurityEvent> events_;
     bool canResolve_ = false;
 };
 
 // The rows of the shown page of the trail.
-class AuditLogModel : public QAbstractListModel {
+class AuditLogModel : public KvRowsModel<AuditLog> {
     Q_OBJECT
 public:
-    using QAbstractListModel::QAbstractListModel;
-    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(logs_.size()); }
+    explicit AuditLogModel(QObject* parent = nullptr);
     QVariant data(const QModelIndex& index, int role) const override;
-    const AuditLog& log(int i) const { return logs_[size_t(i)]; }
-    void setLogs(const std::vector<AuditLog>& logs);
-
-private:
-    std::vector<AuditLog> logs_;
+    const AuditLog& log(int i) const { return row(i); }
+    void setLogs(const std::vector<AuditLog>& logs) { setRows(logs); }
 };
 
 // Paints an event or a log entry: the severity chip and the bold title on the first line, the

@@ -135,21 +135,17 @@ int emailGridColumns(bool widePage, int space) {
 
 // ---- the recent list ------------------------------------------------------------------------
 
+EmailRecentModel::EmailRecentModel(QObject* parent)
+    : KvRowsModel<EmailMessageSummary>([](const EmailMessageSummary& m) { return m.id; }, parent) {}
+
 QVariant EmailRecentModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return {};
-    const EmailMessageSummary& m = rows_[size_t(index.row())];
+    const EmailMessageSummary& m = row(index.row());
     if (role == Qt::DisplayRole) return m.recipient;
     if (role == Qt::AccessibleTextRole)
         return m.recipient + QStringLiteral(", ") + m.templateLabel() + QStringLiteral(", ") + m.status +
                (m.wasOpened() ? QStringLiteral(", opened") : QString()) + (m.wasClicked() ? QStringLiteral(", clicked") : QString());
     return {};
-}
-
-void EmailRecentModel::setRows(std::vector<EmailMessageSummary> rows) {
-    if (rows == rows_) return;
-    beginResetModel();
-    rows_ = std::move(rows);
-    endResetModel();
 }
 
 QSize EmailRecentDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const { return {option.rect.width(), kRowHeight}; }

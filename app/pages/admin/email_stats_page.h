@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/design_system/kv_rows_model.h"
 #include "app/design_system/kv_widget.h"
 #include "app/models/email_stats.h"
 #include "platform/state/provider.h"
@@ -27,17 +28,11 @@ std::optional<QString> emailNoticeText(const EmailStats& stats);
 int emailGridColumns(bool widePage, int space);
 
 // The newest messages.
-class EmailRecentModel : public QAbstractListModel {
+class EmailRecentModel : public KvRowsModel<EmailMessageSummary> {
     Q_OBJECT
 public:
-    using QAbstractListModel::QAbstractListModel;
-    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(rows_.size()); }
+    explicit EmailRecentModel(QObject* parent = nullptr);
     QVariant data(const QModelIndex& index, int role) const override;
-    const EmailMessageSummary& row(int i) const { return rows_[size_t(i)]; }
-    void setRows(std::vector<EmailMessageSummary> rows);
-
-private:
-    std::vector<EmailMessageSummary> rows_;
 };
 
 // One bordered row per message: status dot, recipient and kind, the status on a wide page, the

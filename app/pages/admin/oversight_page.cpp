@@ -143,9 +143,12 @@ OversightRow sessionOversightRow(const SessionModel& session) {
 
 // ---- the list -------------------------------------------------------------------------------
 
+OversightRowModel::OversightRowModel(QObject* parent)
+    : KvRowsModel<OversightRow>([](const OversightRow& r) { return r.title; }, parent) {}
+
 QVariant OversightRowModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return {};
-    const OversightRow& r = rows_[size_t(index.row())];
+    const OversightRow& r = row(index.row());
     if (role == Qt::DisplayRole) return r.title;
     if (role == Qt::AccessibleTextRole || role == Qt::ToolTipRole) {
         QStringList parts{r.title};
@@ -154,13 +157,6 @@ QVariant OversightRowModel::data(const QModelIndex& index, int role) const {
         return parts.join(QStringLiteral(", "));
     }
     return {};
-}
-
-void OversightRowModel::setRows(std::vector<OversightRow> rows) {
-    if (rows == rows_) return;
-    beginResetModel();
-    rows_ = std::move(rows);
-    endResetModel();
 }
 
 OversightRowDelegate::OversightRowDelegate(QWidget* view) : QStyledItemDelegate(view), view_(view) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/design_system/kv_rows_model.h"
 #include "app/design_system/kv_widget.h"
 #include "app/models/session_model.h"
 #include "app/models/team_model.h"
@@ -44,17 +45,11 @@ OversightRow sessionOversightRow(const SessionModel& session);
 std::optional<std::pair<QString, KvChipTone>> sessionIntensityChip(const std::optional<QString>& intensity);
 
 // The rows of the page shown; a new page resets it.
-class OversightRowModel : public QAbstractListModel {
+class OversightRowModel : public KvRowsModel<OversightRow> {
     Q_OBJECT
 public:
-    using QAbstractListModel::QAbstractListModel;
-    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(rows_.size()); }
+    explicit OversightRowModel(QObject* parent = nullptr);
     QVariant data(const QModelIndex& index, int role) const override;
-    const OversightRow& row(int i) const { return rows_[size_t(i)]; }
-    void setRows(std::vector<OversightRow> rows);
-
-private:
-    std::vector<OversightRow> rows_;
 };
 
 // Paints a row with a one-pixel line under every row but the last.

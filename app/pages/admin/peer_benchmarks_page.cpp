@@ -225,21 +225,17 @@ QStringList peerBenchmarkGrains(const PeerBenchmarksState& state) {
 
 // ---- the list -------------------------------------------------------------------------------
 
+PeerBenchmarkModel::PeerBenchmarkModel(QObject* parent)
+    : KvRowsModel<PeerBenchmarkRow>([](const PeerBenchmarkRow& r) { return r.id; }, parent) {}
+
 QVariant PeerBenchmarkModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return {};
-    const PeerBenchmarkRow& r = rows_[size_t(index.row())];
+    const PeerBenchmarkRow& r = row(index.row());
     if (role == Qt::DisplayRole) return peerBenchmarkMetricLabel(r.metricKey);
     if (role == Qt::AccessibleTextRole)
         return peerBenchmarkMetricLabel(r.metricKey) + QStringLiteral(", ") + peerBenchmarkDetails(r) + QStringLiteral(", ") +
                (r.source.isEmpty() ? QStringLiteral("—") : r.source) + QStringLiteral(", ") + r.yearLabel();
     return {};
-}
-
-void PeerBenchmarkModel::setRows(std::vector<PeerBenchmarkRow> rows) {
-    if (rows == rows_) return;
-    beginResetModel();
-    rows_ = std::move(rows);
-    endResetModel();
 }
 
 PeerBenchmarkDelegate::PeerBenchmarkDelegate(QWidget* view) : QStyledItemDelegate(view), view_(view) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/design_system/kv_rows_model.h"
 #include "app/design_system/standard_snackbar.h"
 
 #include "app/design_system/kv_widget.h"
@@ -39,17 +40,11 @@ QStringList peerBenchmarkSports(const std::vector<SportOptionModel>* options);
 QStringList peerBenchmarkGrains(const PeerBenchmarksState& state);
 
 // The rows shown.
-class PeerBenchmarkModel : public QAbstractListModel {
+class PeerBenchmarkModel : public KvRowsModel<PeerBenchmarkRow> {
     Q_OBJECT
 public:
-    using QAbstractListModel::QAbstractListModel;
-    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(rows_.size()); }
+    explicit PeerBenchmarkModel(QObject* parent = nullptr);
     QVariant data(const QModelIndex& index, int role) const override;
-    const PeerBenchmarkRow& row(int i) const { return rows_[size_t(i)]; }
-    void setRows(std::vector<PeerBenchmarkRow> rows);
-
-private:
-    std::vector<PeerBenchmarkRow> rows_;
 };
 
 // A row: the metric in bold, its details, the source and year chips and, unless observed, the

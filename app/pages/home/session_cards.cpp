@@ -41,33 +41,19 @@ QVariant SessionRowsModel::data(const QModelIndex& index, int role) const {
     }
 }
 
-void SessionRowsModel::setSessions(std::vector<CalendarSession> sessions) {
-    bool sameRows = sessions.size() == sessions_.size();
-    for (size_t i = 0; sameRows && i < sessions.size(); ++i) sameRows = sessions[i].id == sessions_[i].id;
-    if (!sameRows) {
-        beginResetModel();
-        sessions_ = std::move(sessions);
-        endResetModel();
-        return;
-    }
-    for (size_t i = 0; i < sessions.size(); ++i) {
-        const CalendarSession& a = sessions[i];
-        const CalendarSession& b = sessions_[i];
-        const bool same = a.name == b.name && a.date == b.date && a.startTime == b.startTime && a.activity == b.activity && a.sport == b.sport &&
-                          a.sessionStatus == b.sessionStatus && a.expectedDurationMinutes == b.expectedDurationMinutes &&
-                          a.templateName == b.templateName && a.playerCount == b.playerCount && a.dataCount == b.dataCount &&
-                          a.totalDistanceM == b.totalDistanceM && a.maxSpeedMs == b.maxSpeedMs;
-        if (same) continue;
-        sessions_[i] = std::move(sessions[i]);
-        emit dataChanged(index(int(i)), index(int(i)));
-    }
-}
+SessionRowsModel::SessionRowsModel(QObject* parent)
+    : KvRowsModel<CalendarSession>([](const CalendarSession& s) { return s.id; }, parent, 1, [](const CalendarSession& a, const CalendarSession& b) {
+          return a.name == b.name && a.date == b.date && a.startTime == b.startTime && a.activity == b.activity && a.sport == b.sport &&
+                 a.sessionStatus == b.sessionStatus && a.expectedDurationMinutes == b.expectedDurationMinutes &&
+                 a.templateName == b.templateName && a.playerCount == b.playerCount && a.dataCount == b.dataCount &&
+                 a.totalDistanceM == b.totalDistanceM && a.maxSpeedMs == b.maxSpeedMs;
+      }) {}
 
 void SessionRowsModel::setUnits(DistanceUnit distance, SpeedUnit speed) {
     if (distance == distance_ && speed == speed_) return;
     distance_ = distance;
     speed_ = speed;
-    if (!sessions_.empty()) emit dataChanged(index(0), index(rowCount() - 1));
+    if (size() > 0) emit dataChanged(index(0), index(rowCount() - 1));
 }
 
 SessionRowDelegate::SessionRowDelegate(Kind kind, QWidget* view) : QStyledItemDelegate(view), kind_(kind), view_(view) {}

@@ -2,6 +2,7 @@
 // The home page's counters (QuickActionCards), the sessions of the week or the picked day
 // (SessionListCard) and the coach's latest sessions (RecentSessionsCard).
 
+#include "app/design_system/kv_rows_model.h"
 #include "app/design_system/kv_widget.h"
 #include "app/models/display_units.h"
 #include "app/design_system/kv_navigator.h"
@@ -23,21 +24,19 @@ class KvTileButton;
 class KvLabel;
 class KvStatusView;
 
-class SessionRowsModel : public QAbstractListModel {
+class SessionRowsModel : public KvRowsModel<CalendarSession> {
 public:
-    using QAbstractListModel::QAbstractListModel;
-    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(sessions_.size()); }
+    explicit SessionRowsModel(QObject* parent = nullptr);
     QVariant data(const QModelIndex& index, int role) const override;
-    // The same ids in the same order change only the rows that differ; another list resets.
-    void setSessions(std::vector<CalendarSession> sessions);
+    // New sessions change only the rows that differ (by id).
+    void setSessions(std::vector<CalendarSession> sessions) { setRows(std::move(sessions)); }
     // New units repaint every row.
     void setUnits(DistanceUnit distance, SpeedUnit speed);
-    const CalendarSession& session(int row) const { return sessions_[size_t(row)]; }
+    const CalendarSession& session(int row) const { return this->row(row); }
     DistanceUnit distanceUnit() const { return distance_; }
     SpeedUnit speedUnit() const { return speed_; }
 
 private:
-    std::vector<CalendarSession> sessions_;
     DistanceUnit distance_ = DistanceUnit::meters;
     SpeedUnit speed_ = SpeedUnit::kmh;
 };

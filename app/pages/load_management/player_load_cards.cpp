@@ -82,17 +82,13 @@ std::vector<PlayerLoadData> filterAndSortLoads(const std::vector<PlayerLoadData>
     return out;
 }
 
-void PlayerLoadCardsModel::setEntries(std::vector<PlayerLoadData> entries) {
-    beginResetModel();
-    entries_ = std::move(entries);
-    endResetModel();
-}
+PlayerLoadCardsModel::PlayerLoadCardsModel(QObject* parent)
+    : KvRowsModel<PlayerLoadData>([](const PlayerLoadData& d) { return d.player.id.value_or(QString()); }, parent) {}
 
 void PlayerLoadCardsModel::setDistanceUnit(DistanceUnit unit) {
     if (unit == unit_) return;
-    beginResetModel();
     unit_ = unit;
-    endResetModel();
+    if (size() > 0) emit dataChanged(index(0), index(size() - 1));
 }
 
 QString PlayerLoadCardsModel::loadText(double metres) const {
@@ -100,11 +96,10 @@ QString PlayerLoadCardsModel::loadText(double metres) const {
     return metricText(hmld, metres, {.distance = unit_}, wholeMetres(hmld));
 }
 
-int PlayerLoadCardsModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(entries_.size()); }
 
 QVariant PlayerLoadCardsModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= int(entries_.size())) return {};
-    const PlayerLoadData& d = entries_[size_t(index.row())];
+    if (!index.isValid() || index.row() >= size()) return {};
+    const PlayerLoadData& d = row(index.row());
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) return d.player.displayName();
     if (role == Qt::UserRole) return d.player.id.value_or(QString());
     return {};

@@ -3,6 +3,7 @@
 // last session, risk), filtered by risk and sorted by name or a load figure. The cards are a
 // grid view over a model of the entries with a painted card delegate.
 
+#include "app/design_system/kv_rows_model.h"
 #include "app/design_system/kv_widget.h"
 #include "app/providers/load_management/squad_load_provider.h"
 #include "app/models/display_units.h"
@@ -39,22 +40,20 @@ QString lastSessionText(int days);
 // The entries the filter keeps, sorted.
 std::vector<PlayerLoadData> filterAndSortLoads(const std::vector<PlayerLoadData>& all, LoadFilterBy filter, LoadSortBy sort);
 
-class PlayerLoadCardsModel : public QAbstractListModel {
+class PlayerLoadCardsModel : public KvRowsModel<PlayerLoadData> {
     Q_OBJECT
 public:
-    using QAbstractListModel::QAbstractListModel;
-    void setEntries(std::vector<PlayerLoadData> entries);
-    const std::vector<PlayerLoadData>& entries() const { return entries_; }
+    explicit PlayerLoadCardsModel(QObject* parent = nullptr);
+    void setEntries(std::vector<PlayerLoadData> entries) { setRows(std::move(entries)); }
+    const std::vector<PlayerLoadData>& entries() const { return rows(); }
     // The unit the acute and chronic loads (metres of HMLD) are written in.
     void setDistanceUnit(DistanceUnit unit);
     DistanceUnit distanceUnit() const { return unit_; }
     // "1234 m" or "1.23 km": a load in the unit held.
     QString loadText(double metres) const;
-    int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
 private:
-    std::vector<PlayerLoadData> entries_;
     DistanceUnit unit_ = DistanceUnit::meters;
 };
 

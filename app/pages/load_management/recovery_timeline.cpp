@@ -46,17 +46,12 @@ void sortRecovery(std::vector<PlayerRecoveryData>& entries, RecoverySortBy sort)
     });
 }
 
-void RecoveryTimelineModel::setEntries(std::vector<PlayerRecoveryData> entries) {
-    beginResetModel();
-    entries_ = std::move(entries);
-    endResetModel();
-}
-
-int RecoveryTimelineModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(entries_.size()); }
+RecoveryTimelineModel::RecoveryTimelineModel(QObject* parent)
+    : KvRowsModel<PlayerRecoveryData>([](const PlayerRecoveryData& d) { return d.player.id.value_or(QString()); }, parent) {}
 
 QVariant RecoveryTimelineModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= int(entries_.size())) return {};
-    const PlayerRecoveryData& d = entries_[size_t(index.row())];
+    if (!index.isValid() || index.row() >= rowCount()) return {};
+    const PlayerRecoveryData& d = row(index.row());
     if (role == Qt::DisplayRole) return d.player.displayName();
     if (role == Qt::AccessibleTextRole) return d.player.displayName() + QStringLiteral(", ") + recoveryDaysText(d.daysSinceLastSession);
     return {};

@@ -2,6 +2,7 @@
 // Every roster player on one horizontal strip of cards coloured by the days since their latest
 // session, with a sort selector and a legend that counts the players per status.
 
+#include "app/design_system/kv_rows_model.h"
 #include "app/design_system/kv_widget.h"
 #include "app/providers/load_management/squad_load_provider.h"
 #include "platform/state/provider.h"
@@ -27,17 +28,13 @@ QString recoveryDaysText(std::optional<int> days);
 // Sorted in place: by name, or unknown first, then at risk … optimal, more days first.
 void sortRecovery(std::vector<PlayerRecoveryData>& entries, RecoverySortBy sort);
 
-class RecoveryTimelineModel : public QAbstractListModel {
+class RecoveryTimelineModel : public KvRowsModel<PlayerRecoveryData> {
     Q_OBJECT
 public:
-    using QAbstractListModel::QAbstractListModel;
-    void setEntries(std::vector<PlayerRecoveryData> entries);
-    const std::vector<PlayerRecoveryData>& entries() const { return entries_; }
-    int rowCount(const QModelIndex& parent = {}) const override;
+    explicit RecoveryTimelineModel(QObject* parent = nullptr);
+    void setEntries(std::vector<PlayerRecoveryData> entries) { setRows(std::move(entries)); }
+    const std::vector<PlayerRecoveryData>& entries() const { return rows(); }
     QVariant data(const QModelIndex& index, int role) const override;
-
-private:
-    std::vector<PlayerRecoveryData> entries_;
 };
 
 class RecoveryTimeline : public KvWidget {

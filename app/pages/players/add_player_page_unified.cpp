@@ -56,17 +56,12 @@ QStringList PlayerResultsModel::detailOf(const PlayerModel& p) {
     return out;
 }
 
-void PlayerResultsModel::setPlayers(std::vector<PlayerModel> players) {
-    beginResetModel();
-    players_ = std::move(players);
-    endResetModel();
-}
-
-int PlayerResultsModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(players_.size()); }
+PlayerResultsModel::PlayerResultsModel(QObject* parent)
+    : KvRowsModel<PlayerModel>([](const PlayerModel& p) { return p.id.value_or(QString()); }, parent) {}
 
 QVariant PlayerResultsModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= int(players_.size())) return {};
-    const PlayerModel& p = players_[size_t(index.row())];
+    if (!index.isValid() || index.row() >= size()) return {};
+    const PlayerModel& p = row(index.row());
     switch (role) {
     case Qt::DisplayRole: return p.displayName();
     case Qt::AccessibleTextRole: return p.displayName() + QStringLiteral(", add to team");

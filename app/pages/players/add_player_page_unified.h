@@ -2,6 +2,7 @@
 // The full-screen page that puts a player on one team: an existing player picked from a search
 // (one click adds), or a new coach-managed player made on the create player page.
 
+#include "app/design_system/kv_rows_model.h"
 #include "app/design_system/kv_widget.h"
 #include "app/models/player_model.h"
 #include "app/pages/players/widgets/status_list_stack.h"
@@ -20,23 +21,19 @@ class KvButton;
 class KvSearchInput;
 
 // The players found, one painted card each.
-class PlayerResultsModel : public QAbstractListModel {
+class PlayerResultsModel : public KvRowsModel<PlayerModel> {
     Q_OBJECT
 public:
     enum Role { InitialsRole = Qt::UserRole + 1, DetailRole, SportGlyphRole, ColorRole, ManagedRole };
-    using QAbstractListModel::QAbstractListModel;
-    void setPlayers(std::vector<PlayerModel> players);
-    const PlayerModel& player(int row) const { return players_[size_t(row)]; }
-    int rowCount(const QModelIndex& parent = {}) const override;
+    explicit PlayerResultsModel(QObject* parent = nullptr);
+    void setPlayers(std::vector<PlayerModel> players) { setRows(std::move(players)); }
+    const PlayerModel& player(int row) const { return this->row(row); }
     QVariant data(const QModelIndex& index, int role) const override;
 
     // JB for "Jo Bloggs", SI for "sipho", "?" for no word.
     static QString initialsOf(const QString& name);
     // "Wing" and "Rugby" (the sport's first letter in capitals); empty when neither is set.
     static QStringList detailOf(const PlayerModel& player);
-
-private:
-    std::vector<PlayerModel> players_;
 };
 
 class PlayerResultDelegate : public QStyledItemDelegate {

@@ -138,7 +138,7 @@ QString SessionHistoryText::matchChip(double percent) { return QString::number(i
 QVariant SessionHistoryModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return {};
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
-        const SessionDataModel& r = rows_[size_t(index.row())];
+        const SessionDataModel& r = row(index.row());
         QStringList parts{historyDateText(historyDate(r)), SessionHistoryText::timeText(r)};
         for (const SessionMetricChip& c : SessionHistoryText::chips(r, units_)) parts << c.text;
         return parts.join(QLatin1Char(' '));
@@ -146,15 +146,18 @@ QVariant SessionHistoryModel::data(const QModelIndex& index, int role) const {
     return {};
 }
 
+SessionHistoryModel::SessionHistoryModel(QObject* parent)
+    : KvRowsModel<SessionDataModel>([](const SessionDataModel& r) { return r.id.value_or(QString()); }, parent) {}
+
 void SessionHistoryModel::setRows(std::vector<SessionDataModel> rows, std::shared_ptr<const MatchBaseline> baseline, MetricUnits units) {
-    beginResetModel();
-    rows_ = std::move(rows);
+    const bool all = baseline != baseline_ || units.distance != units_.distance || units.speed != units_.speed;
     baseline_ = std::move(baseline);
     units_ = units;
-    endResetModel();
+    KvRowsModel<SessionDataModel>::setRows(std::move(rows));
+    if (all && size() > 0) emit dataChanged(index(0), index(size() - 1));
 }
 
-std::optional<double> SessionHistoryModel::percent(int i) const { return SessionHistoryText::percentOfMatch(rows_[size_t(i)], baseline_.get()); }
+std::optional<double> SessionHistoryModel::percent(int i) const { return SessionHistoryText::percentOfMatch(row(i), baseline_.get()); }
 
 SessionHistoryDelegate::SessionHistoryDelegate(QWidget* view) : QStyledItemDelegate(view), view_(view) {}
 

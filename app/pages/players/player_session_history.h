@@ -2,6 +2,7 @@
 // The session history of a player's analytics, newest first, with the playing-category chips
 // that scope every analytics view; and the player's six personal bests.
 
+#include "app/design_system/kv_rows_model.h"
 #include "app/design_system/kv_widget.h"
 #include "app/config/metric_catalog.h"
 #include "app/models/display_units.h"
@@ -44,19 +45,17 @@ struct SessionHistoryText {
     static QString matchChip(double percent); // "83% OF MATCH"
 };
 
-class SessionHistoryModel : public QAbstractListModel {
+class SessionHistoryModel : public KvRowsModel<SessionDataModel> {
     Q_OBJECT
 public:
-    using QAbstractListModel::QAbstractListModel;
-    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(rows_.size()); }
+    explicit SessionHistoryModel(QObject* parent = nullptr);
     QVariant data(const QModelIndex& index, int role) const override;
+    // Rows come, go and change by id; another baseline or units repaint every row.
     void setRows(std::vector<SessionDataModel> rows, std::shared_ptr<const MatchBaseline> baseline, MetricUnits units);
-    const SessionDataModel& row(int i) const { return rows_[size_t(i)]; }
     std::optional<double> percent(int i) const;
     MetricUnits units() const { return units_; }
 
 private:
-    std::vector<SessionDataModel> rows_{};
     std::shared_ptr<const MatchBaseline> baseline_;
     MetricUnits units_{DistanceUnit::meters, SpeedUnit::kmh};
 };

@@ -103,9 +103,11 @@ bool deleteConfirmationMatches(const QString& typed) { return typed.trimmed() ==
 
 // ---- the list -------------------------------------------------------------------------------
 
+UserListModel::UserListModel(QObject* parent) : KvRowsModel<AdminUserRow>([](const AdminUserRow& r) { return r.id; }, parent) {}
+
 QVariant UserListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return {};
-    const AdminUserRow& r = rows_[size_t(index.row())];
+    const AdminUserRow& r = row(index.row());
     if (role == Qt::DisplayRole) return r.displayName();
     if (role == Qt::AccessibleTextRole)
         return r.displayName() + QStringLiteral(", ") + userRoleChipLabel(r) + (r.disabled ? QStringLiteral(", disabled") : QString()) +
@@ -114,17 +116,10 @@ QVariant UserListModel::data(const QModelIndex& index, int role) const {
     return {};
 }
 
-void UserListModel::setRows(const std::vector<AdminUserRow>& rows) {
-    if (rows == rows_) return;
-    beginResetModel();
-    rows_ = rows;
-    endResetModel();
-}
-
 void UserListModel::setSelection(const QStringList& ids) {
     const QStringList before = std::exchange(selected_, ids);
     for (int i = 0; i < rowCount(); ++i) {
-        const QString& id = rows_[size_t(i)].id;
+        const QString& id = row(i).id;
         if (before.contains(id) != selected_.contains(id)) emit dataChanged(index(i), index(i));
     }
 }

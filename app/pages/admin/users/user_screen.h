@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/design_system/kv_rows_model.h"
 #include "app/design_system/standard_snackbar.h"
 
 #include "app/design_system/kv_widget.h"
@@ -39,20 +40,16 @@ QString userEmptyTitle(const UserManagementState& state);
 bool deleteConfirmationMatches(const QString& typed);
 
 // The rows of the shown page and which of them are selected.
-class UserListModel : public QAbstractListModel {
+class UserListModel : public KvRowsModel<AdminUserRow> {
     Q_OBJECT
 public:
-    using QAbstractListModel::QAbstractListModel;
-    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(rows_.size()); }
+    explicit UserListModel(QObject* parent = nullptr);
     QVariant data(const QModelIndex& index, int role) const override;
-    const AdminUserRow& row(int i) const { return rows_[size_t(i)]; }
-    bool isSelected(int i) const { return selected_.contains(rows_[size_t(i)].id); }
-    // A new page resets the model; a new selection only touches the rows whose mark changed.
-    void setRows(const std::vector<AdminUserRow>& rows);
+    bool isSelected(int i) const { return selected_.contains(row(i).id); }
+    // A new selection only touches the rows whose mark changed.
     void setSelection(const QStringList& ids);
 
 private:
-    std::vector<AdminUserRow> rows_;
     QStringList selected_;
 };
 

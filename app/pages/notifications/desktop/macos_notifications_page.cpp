@@ -347,7 +347,9 @@ void MacOSNotificationsPage::rebuild() {
     if (!hasList) {
         unread_ = 0;
         markAll_->setActive(false);
+        syncing_ = true;
         model_->setRecords({});
+        syncing_ = false;
         filtered_.clear();
         showStatus(state.isLoading() ? Content::loading : Content::error);
         return;
@@ -361,7 +363,10 @@ void MacOSNotificationsPage::rebuild() {
     totalLabel_->setColorRole(unread_ > 0 ? KvColor::accent : KvColor::inkSubtle);
     rebuildChips(all);
     filtered_ = applyNotificationFilters(all, search_, category_);
+    // A removed current row moves the view's current row: that is no choice of the coach's.
+    syncing_ = true;
     model_->setRecords(filtered_);
+    syncing_ = false;
     // The selection is kept by id, so the record being read stays shown when it comes back read.
     std::optional<QString> shown;
     if (selectedId_ && model_->rowOf(*selectedId_) >= 0) shown = selectedId_;

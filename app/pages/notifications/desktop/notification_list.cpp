@@ -14,6 +14,9 @@
 
 namespace kv {
 
+NotificationListModel::NotificationListModel(QObject* parent)
+    : KvRowsModel<NotificationModel>([](const NotificationModel& n) { return n.id; }, parent) {}
+
 QVariant NotificationListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return {};
     const NotificationModel& n = record(index.row());
@@ -25,28 +28,6 @@ QVariant NotificationListModel::data(const QModelIndex& index, int role) const {
     case Qt::UserRole: return n.id;
     default: return {};
     }
-}
-
-void NotificationListModel::setRecords(std::vector<NotificationModel> records) {
-    bool sameRows = records.size() == records_.size();
-    for (size_t i = 0; sameRows && i < records.size(); ++i) sameRows = records[i].id == records_[i].id;
-    if (!sameRows) {
-        beginResetModel();
-        records_ = std::move(records);
-        endResetModel();
-        return;
-    }
-    for (size_t i = 0; i < records.size(); ++i) {
-        if (records[i] == records_[i]) continue;
-        records_[i] = std::move(records[i]);
-        emit dataChanged(index(int(i)), index(int(i)));
-    }
-}
-
-int NotificationListModel::rowOf(const QString& id) const {
-    for (size_t i = 0; i < records_.size(); ++i)
-        if (records_[i].id == id) return int(i);
-    return -1;
 }
 
 void NotificationListModel::setShownId(std::optional<QString> id) {

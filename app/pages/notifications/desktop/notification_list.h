@@ -2,6 +2,7 @@
 // The inbox's list rail: the filtered records as a list model, a delegate that paints each row,
 // and the view that shows them.
 
+#include "app/design_system/kv_rows_model.h"
 #include "app/models/notification_model.h"
 
 #include <QAbstractListModel>
@@ -13,22 +14,19 @@
 
 namespace kv {
 
-class NotificationListModel : public QAbstractListModel {
+class NotificationListModel : public KvRowsModel<NotificationModel> {
 public:
-    using QAbstractListModel::QAbstractListModel;
-    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(records_.size()); }
+    explicit NotificationListModel(QObject* parent = nullptr);
     QVariant data(const QModelIndex& index, int role) const override;
-    // The same records in the same order only change the rows that differ; another list resets.
-    void setRecords(std::vector<NotificationModel> records);
-    const std::vector<NotificationModel>& records() const { return records_; }
-    const NotificationModel& record(int row) const { return records_[size_t(row)]; }
+    // New records change only the rows that differ (by id).
+    void setRecords(std::vector<NotificationModel> records) { setRows(std::move(records)); }
+    const std::vector<NotificationModel>& records() const { return rows(); }
+    const NotificationModel& record(int row) const { return this->row(row); }
     // The row of the record shown in the detail panel (by id).
     void setShownId(std::optional<QString> id);
     const std::optional<QString>& shownId() const { return shownId_; }
-    int rowOf(const QString& id) const;
 
 private:
-    std::vector<NotificationModel> records_;
     std::optional<QString> shownId_;
 };
 

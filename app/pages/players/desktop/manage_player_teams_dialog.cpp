@@ -60,35 +60,24 @@ std::vector<TeamModel> ManageTeamsModel::filter(const std::vector<TeamModel>& te
     return out;
 }
 
+ManageTeamsModel::ManageTeamsModel(QObject* parent)
+    : KvRowsModel<TeamModel>(&teamIdOf, parent, 1, [](const TeamModel& a, const TeamModel& b) {
+          return titleOf(a) == titleOf(b) && subtitleOf(a) == subtitleOf(b);
+      }) {}
+
 void ManageTeamsModel::setTeams(std::vector<TeamModel> teams, QSet<QString> ticked) {
-    bool sameRows = teams.size() == teams_.size();
-    for (size_t i = 0; sameRows && i < teams.size(); ++i) sameRows = teamIdOf(teams[i]) == teamIdOf(teams_[i]);
-    if (!sameRows) {
-        beginResetModel();
-        teams_ = std::move(teams);
-        ticked_ = std::move(ticked);
-        endResetModel();
-        return;
+    setRows(std::move(teams));
+    const QSet<QString> before = std::exchange(ticked_, std::move(ticked));
+    for (int i = 0; i < size(); ++i) {
+        const QString id = teamIdOf(row(i));
+        if (before.contains(id) != ticked_.contains(id)) emit dataChanged(index(i), index(i));
     }
-    for (size_t i = 0; i < teams.size(); ++i) {
-        const QString id = teamIdOf(teams[i]);
-        const bool changed = ticked_.contains(id) != ticked.contains(id) || titleOf(teams[i]) != titleOf(teams_[i]) ||
-                             subtitleOf(teams[i]) != subtitleOf(teams_[i]);
-        teams_[i] = std::move(teams[i]);
-        if (changed) {
-            if (ticked.contains(id)) ticked_.insert(id);
-            else ticked_.remove(id);
-            emit dataChanged(index(int(i)), index(int(i)));
-        }
-    }
-    ticked_ = std::move(ticked);
 }
 
-int ManageTeamsModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(teams_.size()); }
 
 QVariant ManageTeamsModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= int(teams_.size())) return {};
-    const TeamModel& t = teams_[size_t(index.row())];
+    if (!index.isValid() || index.row() >= size()) return {};
+    const TeamModel& t = row(index.row());
     switch (role) {
     case Qt::DisplayRole: return titleOf(t);
     case Qt::AccessibleTextRole: return titleOf(t) + QStringLiteral(", ") + subtitleOf(t);

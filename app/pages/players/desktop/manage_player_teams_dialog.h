@@ -2,6 +2,7 @@
 // The coach's teams with a tick on each team the player belongs to; a click on a team adds the
 // player to it or ends the membership, at once and one team at a time.
 
+#include "app/design_system/kv_rows_model.h"
 #include "app/design_system/kv_widget.h"
 #include "app/models/team_model.h"
 #include "app/pages/players/widgets/status_list_stack.h"
@@ -21,14 +22,14 @@ class KvIconButton;
 class KvSearchInput;
 
 // The teams shown, with their ticks; an update touches only the rows that changed.
-class ManageTeamsModel : public QAbstractListModel {
+class ManageTeamsModel : public KvRowsModel<TeamModel> {
     Q_OBJECT
 public:
     enum Role { TeamIdRole = Qt::UserRole + 1, SubtitleRole, TickedRole };
-    using QAbstractListModel::QAbstractListModel;
+    explicit ManageTeamsModel(QObject* parent = nullptr);
+    // Teams come, go and change by id; the rows whose tick changed get dataChanged.
     void setTeams(std::vector<TeamModel> teams, QSet<QString> ticked);
-    const TeamModel& team(int row) const { return teams_[size_t(row)]; }
-    int rowCount(const QModelIndex& parent = {}) const override;
+    const TeamModel& team(int row) const { return this->row(row); }
     QVariant data(const QModelIndex& index, int role) const override;
 
     // "RUGBY • 1 player", the name in capitals or "UNTITLED".
@@ -38,7 +39,6 @@ public:
     static std::vector<TeamModel> filter(const std::vector<TeamModel>& teams, const QString& text);
 
 private:
-    std::vector<TeamModel> teams_;
     QSet<QString> ticked_;
 };
 

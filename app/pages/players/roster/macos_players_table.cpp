@@ -34,8 +34,6 @@ std::vector<KvTableColumn> rosterColumns() {
     return columns;
 }
 
-bool rosterSameRow(const CoachPlayerListItem& a, const CoachPlayerListItem& b) { return a.player.id == b.player.id; }
-
 bool rosterSameFigures(const CoachPlayerListItem& a, const CoachPlayerListItem& b) {
     for (int c = 0; c < PlayersTableModel::columnCount_; ++c)
         if (PlayersTableModel::cellText(a, c) != PlayersTableModel::cellText(b, c)) return false;
@@ -46,21 +44,9 @@ bool rosterSameFigures(const CoachPlayerListItem& a, const CoachPlayerListItem& 
 
 // ---- model ----------------------------------------------------------------------------------
 
-void PlayersTableModel::setPlayers(std::vector<CoachPlayerListItem> players) {
-    const bool sameRows = players.size() == players_.size() &&
-                          std::equal(players.begin(), players.end(), players_.begin(), &rosterSameRow);
-    if (!sameRows) {
-        beginResetModel();
-        players_ = std::move(players);
-        endResetModel();
-        return;
-    }
-    for (size_t i = 0; i < players.size(); ++i) {
-        const bool same = rosterSameFigures(players[i], players_[i]);
-        players_[i] = std::move(players[i]);
-        if (!same) emit dataChanged(index(int(i), 0), index(int(i), columnCount_ - 1));
-    }
-}
+PlayersTableModel::PlayersTableModel(QObject* parent)
+    : KvRowsModel<CoachPlayerListItem>([](const CoachPlayerListItem& p) { return p.player.id.value_or(QString()); }, parent, columnCount_,
+                                       &rosterSameFigures) {}
 
 QString PlayersTableModel::headerLabel(int column) {
     switch (column) {
@@ -83,7 +69,7 @@ QString PlayersTableModel::sortKeyOf(int column) {
 void PlayersTableModel::setDistanceUnit(DistanceUnit unit) {
     if (unit == distanceUnit_) return;
     distanceUnit_ = unit;
-    if (!players_.empty()) emit dataChanged(index(0, 0), index(int(players_.size()) - 1, columnCount_ - 1));
+    if (size() > 0) emit dataChanged(index(0, 0), index(size() - 1, columnCount_ - 1));
 }
 
 QString PlayersTableModel::cellText(const CoachPlayerListItem& item, int column, DistanceUnit distanceUnit) {
@@ -105,13 +91,11 @@ QString PlayersTableModel::cellText(const CoachPlayerListItem& item, int column,
     }
 }
 
-int PlayersTableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(players_.size()); }
-int PlayersTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : columnCount_; }
 
 QVariant PlayersTableModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= int(players_.size())) return {};
+    if (!index.isValid() || index.row() >= size()) return {};
     if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole) return {};
-    return cellText(players_[size_t(index.row())], index.column(), distanceUnit_);
+    return cellText(row(index.row()), index.column(), distanceUnit_);
 }
 
 QVariant PlayersTableModel::headerData(int section, Qt::Orientation orientation, int role) const {

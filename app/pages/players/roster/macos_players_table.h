@@ -4,6 +4,7 @@
 // distance and a "more" glyph on hover). Rows report clicks, Enter, secondary clicks and the
 // menu key.
 
+#include "app/design_system/kv_rows_model.h"
 #include "app/components/tables/kv_table.h"
 #include "app/models/coach_player_list_item.h"
 #include "app/models/display_units.h"
@@ -14,16 +15,15 @@
 
 namespace kv {
 
-class PlayersTableModel : public QAbstractTableModel {
+class PlayersTableModel : public KvRowsModel<CoachPlayerListItem> {
     Q_OBJECT
 public:
     enum Column { playerColumn, positionColumn, ageColumn, lastSessionColumn, sessionsColumn, distanceColumn, actionsColumn, columnCount_ };
-    using QAbstractTableModel::QAbstractTableModel;
+    explicit PlayersTableModel(QObject* parent = nullptr);
 
-    // Another number of rows or other players reset the model; the same players in the same
-    // order get dataChanged for the rows whose figures changed.
-    void setPlayers(std::vector<CoachPlayerListItem> players);
-    const std::vector<CoachPlayerListItem>& players() const { return players_; }
+    // Players come, go and move by id; the rows whose figures changed get dataChanged.
+    void setPlayers(std::vector<CoachPlayerListItem> players) { setRows(std::move(players)); }
+    const std::vector<CoachPlayerListItem>& players() const { return rows(); }
     static QString headerLabel(int column);
     static QString sortKeyOf(int column);
     // The distance column in the given display unit.
@@ -32,13 +32,10 @@ public:
     void setDistanceUnit(DistanceUnit unit);
     DistanceUnit distanceUnit() const { return distanceUnit_; }
 
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
-    std::vector<CoachPlayerListItem> players_;
     DistanceUnit distanceUnit_ = DistanceUnit::meters;
 };
 

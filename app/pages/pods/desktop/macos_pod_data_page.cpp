@@ -83,29 +83,20 @@ QString podRecordingSubtitle(const PodRecording& r, DistanceUnit unit) {
     return parts.join(QStringLiteral(" \u00b7 "));
 }
 
+PodRecordingsModel::PodRecordingsModel(QObject* parent)
+    : KvRowsModel<PodRecording>([](const PodRecording& r) { return r.id; }, parent) {}
+
 void PodRecordingsModel::setRecordings(std::vector<PodRecording> recordings, std::optional<QString> selectedId, DistanceUnit unit) {
-    bool same = recordings.size() == recordings_.size() && unit == unit_;
-    for (size_t i = 0; same && i < recordings.size(); ++i) same = recordings[i].id == recordings_[i].id;
-    if (!same) {
-        beginResetModel();
-        recordings_ = std::move(recordings);
-        selected_ = std::move(selectedId);
-        unit_ = unit;
-        endResetModel();
-        return;
-    }
-    recordings_ = std::move(recordings);
-    if (selected_ != selectedId) {
-        selected_ = std::move(selectedId);
-        if (!recordings_.empty()) emit dataChanged(index(0), index(int(recordings_.size()) - 1));
-    }
+    const bool marks = selected_ != selectedId || unit_ != unit;
+    selected_ = std::move(selectedId);
+    unit_ = unit;
+    setRows(std::move(recordings));
+    if (marks && size() > 0) emit dataChanged(index(0), index(size() - 1));
 }
 
-int PodRecordingsModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(recordings_.size()); }
-
 QVariant PodRecordingsModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= int(recordings_.size())) return {};
-    const PodRecording& r = recordings_[size_t(index.row())];
+    if (!index.isValid() || index.row() >= size()) return {};
+    const PodRecording& r = row(index.row());
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) return r.title();
     if (role == Qt::UserRole) return r.id;
     return {};

@@ -2,6 +2,7 @@
 // A pod's recordings: the searchable, sortable list, the preview of the recording picked and its
 // details with "Open Session"; and the plain list of the same recordings.
 
+#include "app/design_system/kv_rows_model.h"
 #include "app/design_system/kv_navigator.h"
 #include "app/design_system/kv_widget.h"
 #include "app/theme/kv/kv_look.h"
@@ -40,19 +41,18 @@ bool showsList(const KvLook& look, int windowWidth);
 bool showsDetails(const KvLook& look, int windowWidth);
 } // namespace podData
 
-class PodRecordingsModel : public QAbstractListModel {
+class PodRecordingsModel : public KvRowsModel<PodRecording> {
     Q_OBJECT
 public:
-    using QAbstractListModel::QAbstractListModel;
+    explicit PodRecordingsModel(QObject* parent = nullptr);
+    // Recordings come, go and move by id; another selection or unit repaints every row.
     void setRecordings(std::vector<PodRecording> recordings, std::optional<QString> selectedId, DistanceUnit unit);
-    const std::vector<PodRecording>& recordings() const { return recordings_; }
+    const std::vector<PodRecording>& recordings() const { return rows(); }
     const std::optional<QString>& selectedId() const { return selected_; }
     DistanceUnit unit() const { return unit_; }
-    int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
 private:
-    std::vector<PodRecording> recordings_;
     std::optional<QString> selected_;
     DistanceUnit unit_ = DistanceUnit::meters;
 };

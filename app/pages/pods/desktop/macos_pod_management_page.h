@@ -3,6 +3,7 @@
 // the health strip; the pods as cards or rows; the status bar; and on wide windows the details
 // panel of the pod clicked last.
 
+#include "app/design_system/kv_rows_model.h"
 #include "app/design_system/kv_navigator.h"
 #include "app/design_system/kv_widget.h"
 #include "app/theme/kv/kv_look.h"
@@ -57,20 +58,16 @@ QString syncDate(const std::optional<QString>& text);
 QString countText(int shown, int selected);
 } // namespace podOverview
 
-class PodOverviewModel : public QAbstractListModel {
+class PodOverviewModel : public KvRowsModel<PodModel> {
     Q_OBJECT
 public:
     enum Role { podRole = Qt::UserRole + 1 };
-    using QAbstractListModel::QAbstractListModel;
-    // The same pods in the same order get dataChanged on the rows that changed; others reset.
-    void setPods(std::vector<PodModel> pods);
-    const std::vector<PodModel>& pods() const { return pods_; }
+    explicit PodOverviewModel(QObject* parent = nullptr);
+    // Pods come, go, move and change by id.
+    void setPods(std::vector<PodModel> pods) { setRows(std::move(pods)); }
+    const std::vector<PodModel>& pods() const { return rows(); }
     void marksChanged(); // selection or focus changed: every row repaints
-    int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
-
-private:
-    std::vector<PodModel> pods_;
 };
 
 class MacOSPodManagementPage : public KvWidget {

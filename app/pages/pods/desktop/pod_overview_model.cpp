@@ -118,27 +118,17 @@ QString countText(int shown, int selected) {
 
 } // namespace podOverview
 
-void PodOverviewModel::setPods(std::vector<PodModel> pods) {
-    bool sameRows = pods.size() == pods_.size();
-    for (size_t i = 0; sameRows && i < pods.size(); ++i) sameRows = pods[i].id == pods_[i].id;
-    if (!sameRows) {
-        beginResetModel();
-        pods_ = std::move(pods);
-        endResetModel();
-        return;
-    }
-    takeChangedPods(pods_, pods, [this](int row) { emit dataChanged(index(row), index(row)); });
-}
+PodOverviewModel::PodOverviewModel(QObject* parent)
+    : KvRowsModel<PodModel>([](const PodModel& p) { return p.id.value_or(QString()); }, parent) {}
 
 void PodOverviewModel::marksChanged() {
-    if (!pods_.empty()) emit dataChanged(index(0), index(int(pods_.size()) - 1));
+    if (size() > 0) emit dataChanged(index(0), index(size() - 1));
 }
 
-int PodOverviewModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(pods_.size()); }
 
 QVariant PodOverviewModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= int(pods_.size())) return {};
-    const PodModel& pod = pods_[size_t(index.row())];
+    if (!index.isValid() || index.row() >= size()) return {};
+    const PodModel& pod = row(index.row());
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) return podOverview::shownName(pod);
     if (role == podRole) return pod.id.value_or(QString());
     return {};

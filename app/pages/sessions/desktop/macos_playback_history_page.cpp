@@ -180,11 +180,8 @@ private:
 
 // ---- model ---------------------------------------------------------------------------------------
 
-void PlaybackHistoryModel::setEntries(std::vector<PlaybackHistoryEntry> entries) {
-    beginResetModel();
-    entries_ = std::move(entries);
-    endResetModel();
-}
+PlaybackHistoryModel::PlaybackHistoryModel(QObject* parent)
+    : KvRowsModel<PlaybackHistoryEntry>([](const PlaybackHistoryEntry& e) { return e.sessionId; }, parent) {}
 
 QVariant PlaybackHistoryModel::data(const QModelIndex& index, int role) const {
     const PlaybackHistoryEntry* e = entry(index.row());
@@ -199,7 +196,7 @@ QVariant PlaybackHistoryModel::data(const QModelIndex& index, int role) const {
 }
 
 const PlaybackHistoryEntry* PlaybackHistoryModel::entry(int row) const {
-    return row >= 0 && row < int(entries_.size()) ? &entries_[size_t(row)] : nullptr;
+    return row >= 0 && row < size() ? &this->row(row) : nullptr;
 }
 
 // ---- rules ---------------------------------------------------------------------------------------

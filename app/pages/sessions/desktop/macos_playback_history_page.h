@@ -3,6 +3,7 @@
 // a search over the sessions' names and ids and the players' names, a row per entry (a click selects it and,
 // when its file is still there, opens it), forgetting one entry or all of them.
 
+#include "app/design_system/kv_rows_model.h"
 #include "app/design_system/kv_widget.h"
 #include "app/design_system/kv_navigator.h"
 #include "app/providers/gps_import/playback_history_provider.h"
@@ -26,18 +27,14 @@ class KvSearchInput;
 class PlaybackHistoryDelegate;
 
 // The shown entries as rows of a list view; the delegate paints them.
-class PlaybackHistoryModel : public QAbstractListModel {
+class PlaybackHistoryModel : public KvRowsModel<PlaybackHistoryEntry> {
     Q_OBJECT
 public:
-    using QAbstractListModel::QAbstractListModel;
-    void setEntries(std::vector<PlaybackHistoryEntry> entries);
-    const std::vector<PlaybackHistoryEntry>& entries() const { return entries_; }
-    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(entries_.size()); }
+    explicit PlaybackHistoryModel(QObject* parent = nullptr);
+    void setEntries(std::vector<PlaybackHistoryEntry> entries) { setRows(std::move(entries)); }
+    const std::vector<PlaybackHistoryEntry>& entries() const { return rows(); }
     QVariant data(const QModelIndex& index, int role) const override;
     const PlaybackHistoryEntry* entry(int row) const;
-
-private:
-    std::vector<PlaybackHistoryEntry> entries_;
 };
 
 class MacOSPlaybackHistoryPage : public KvWidget {

@@ -30,8 +30,6 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QScrollBar>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -126,6 +124,9 @@ MacOSSessionsPage::MacOSSessionsPage(ProviderContainer& container, KvNavigator& 
     v->addWidget(filters_);
     contentSlot_ = new KvFormSlot(this);
     v->addWidget(contentSlot_, 1);
+    tableBox_ = tableState();
+    tableBox_->setParent(this);
+    v->addWidget(tableBox_, 1);
     auto* bar = new SessionListStatusBar(this);
     auto* bh = new QHBoxLayout(bar);
     bh->setContentsMargins(20, 7, 20, 6);
@@ -179,43 +180,39 @@ void MacOSSessionsPage::rebuild() {
     filters_->setFilters(sport, day ? std::optional<QDate>(QDate(day->toLocal().year(), day->toLocal().month(), day->toLocal().day()))
                                     : std::nullopt);
 
-    int scroll = -1;
-    if (table_) scroll = table_->verticalScrollBar()->value();
     const AsyncValue<PaginatedSessions> state = listState();
     const PaginatedSessions* list = state.valueOrNull();
     if (list) lastList_ = list->sessions;
     // A search the backend has not answered yet narrows the last list meanwhile.
     const bool awaitingSearch = !list && !state.hasError() && !search_.isEmpty() && content_ != Content::loading &&
                                 content_ != Content::error;
-    QWidget* next = nullptr;
+    SessionsListModel* rows = table_->sessionsModel();
     emptyTitle_.clear();
-    table_ = nullptr;
-    if (awaitingSearch) {
-        shown_ = sortSessions(applySessionFilters(lastList_, container_.read(sessionTypeFilterProvider), sport, day, search_),
-                              container_.read(sessionSortOrderProvider));
-        content_ = shown_.empty() ? Content::empty : Content::table;
-        next = shown_.empty() ? emptyState() : tableState();
-    } else if (state.hasError()) {
-        content_ = Content::error;
+    if (state.hasError() && !awaitingSearch) {
         shown_.clear();
-        next = errorState();
-    } else if (!list) {
-        content_ = Content::loading;
+    } else if (!list && !awaitingSearch) {
         shown_.clear();
-        next = loadingState();
+        rows->setLoading();
     } else {
-        shown_ = sortSessions(applySessionFilters(list->sessions, container_.read(sessionTypeFilterProvider), sport, day, search_),
+        shown_ = sortSessions(applySessionFilters(awaitingSearch ? lastList_ : list->sessions, container_.read(sessionTypeFilterProvider),
+                                                  sport, day, search_),
                               container_.read(sessionSortOrderProvider));
-        content_ = shown_.empty() ? Content::empty : Content::table;
-        next = shown_.empty() ? emptyState() : tableState();
+        table_->setSessions(shown_);
     }
-    contentSlot_->replace(next);
-    if (table_ && scroll > 0) {
-        QPointer<MacOSSessionsList> table(table_);
-        QTimer::singleShot(0, this, [table, scroll] {
-            if (table) table->verticalScrollBar()->setValue(scroll);
-        });
-    }
+    rows->setHasMore(list && list->hasMore());
+    more_->setVisible(rows->hasMore());
+    const Content was = content_;
+    if (state.hasError() && !awaitingSearch) content_ = Content::error;
+    else if (rows->state() == KvRowsModelBase::State::loading) content_ = Content::loading;
+    else content_ = rows->state() == KvRowsModelBase::State::empty ? Content::empty : Content::table;
+    tableBox_->setVisible(content_ == Content::table);
+    contentSlot_->setVisible(content_ != Content::table);
+    // The states are small and hang on the filters; the table stays.
+    if (content_ == Content::error) contentSlot_->replace(errorState());
+    else if (content_ == Content::loading) {
+        if (was != Content::loading || !contentSlot_->content()) contentSlot_->replace(loadingState());
+    } else if (content_ == Content::empty) contentSlot_->replace(emptyState());
+    else contentSlot_->replace(nullptr);
 }
 
 QWidget* MacOSSessionsPage::loadingState() {
@@ -300,20 +297,20 @@ QWidget* MacOSSessionsPage::tableState() {
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
     table_ = new MacOSSessionsList(
-        shown_, [this](const SessionModel& s) { openSession(s); },
+        {}, [this](const SessionModel& s) { openSession(s); },
         [this](const SessionModel& s, QPoint at) { openContextMenu(s, at); }, w);
     v->addWidget(table_, 1);
-    const AsyncValue<PaginatedSessions> state = listState();
-    const PaginatedSessions* list = state.valueOrNull();
-    if (list && list->hasMore()) {
-        auto* more = sessionPageButton(QStringLiteral("LOAD MORE SESSIONS"), false, sessionsAccent(), w);
-        ProviderContainer* c = &container_;
-        connect(more, &KvButtonBase::tapped, this,
-                [c, search = search_] { spawn(sessionsLoadMore(c, search), "MacOSSessionsPage.loadMore"); });
-        v->addSpacing(12);
-        v->addWidget(more, 0, Qt::AlignHCenter);
-        v->addSpacing(12);
-    }
+    more_ = new QWidget(w);
+    auto* mv = new QVBoxLayout(more_);
+    mv->setContentsMargins(0, 12, 0, 12);
+    auto* more = sessionPageButton(QStringLiteral("LOAD MORE SESSIONS"), false, sessionsAccent(), more_);
+    mv->addWidget(more, 0, Qt::AlignHCenter);
+    v->addWidget(more_);
+    SessionsListModel* rows = table_->sessionsModel();
+    connect(more, &KvButtonBase::tapped, this, [rows] { rows->fetchMore({}); });
+    ProviderContainer* c = &container_;
+    QObject::connect(rows, &KvRowsModelBase::moreRequested, this,
+                     [this, c] { spawn(sessionsLoadMore(c, search_), "MacOSSessionsPage.loadMore"); });
     return w;
 }
 

@@ -59,6 +59,7 @@ public:
     QString statusText() const;
     MacOSSessionsHeaderStrip* headerStrip() const { return strip_; }
     ActiveSessionFiltersBar* filtersBar() const { return filters_; }
+    // The one table of the page's life, also while another content shows.
     MacOSSessionsList* table() const { return table_; }
     // The empty state's title, "" when another content shows.
     QString emptyTitle() const { return emptyTitle_; }
@@ -95,6 +96,7 @@ private:
     QWidget* loadingState();
     QWidget* errorState();
     QWidget* emptyState();
+    // The table and LOAD MORE, built once: new lists go into its model.
     QWidget* tableState();
 
     ProviderContainer& container_;
@@ -110,7 +112,9 @@ private:
     MacOSSessionsHeaderStrip* strip_ = nullptr;
     ActiveSessionFiltersBar* filters_ = nullptr;
     KvFormSlot* contentSlot_ = nullptr;
+    QWidget* tableBox_ = nullptr;
     MacOSSessionsList* table_ = nullptr;
+    QWidget* more_ = nullptr;
     KvLabel* status_ = nullptr;
     QPointer<QWidget> menu_;
     std::vector<ProviderSubscription> watches_;

@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -206,6 +207,49 @@ TEST_F(SessionsListPageTest, SearchAndCountsReachTheSessionsBeyondTheLoadedPage)
     QTest::mouseClick(button("LOAD MORE SESSIONS"), Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([&] { return page->shownSessions().size() == 27u; }, 15000));
     EXPECT_EQ(button("LOAD MORE SESSIONS"), nullptr);
+}
+
+// A holder's change and a search key change the rows of the one table: the view, its current row
+// and its scroll position stay.
+TEST_F(SessionsListPageTest, TheTableKeepsItsPlaceAcrossChangesAndSearch) {
+    seedSessions(20, [](int) { return Json{{"activity", "training"}}; });
+    signIn();
+    open(1024, 600);
+    ASSERT_TRUE(loaded());
+    test::settle(5);
+    MacOSSessionsList* table = page->table();
+    ASSERT_EQ(table->rowCount(), 20);
+    table->setCurrentIndex(table->sessionsModel()->sessionIndex(12));
+    const QString current = *page->shownSessions()[12].id;
+    const QString renamed = *page->shownSessions()[3].id;
+    table->verticalScrollBar()->setValue(400);
+    ASSERT_EQ(table->verticalScrollBar()->value(), 400);
+    auto stays = [&](const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(page->table(), table);
+        EXPECT_TRUE(table->isVisibleTo(page));
+        ASSERT_GE(table->currentRow(), 0);
+        EXPECT_EQ(table->sessionsModel()->session(table->currentRow()).id, current);
+        EXPECT_EQ(table->verticalScrollBar()->value(), 400);
+    };
+
+    // The backend renames a session; the holder reloads.
+    seed("mutation($id: uuid!) { update_sessions_by_pk(pk_columns: {id: $id}, _set: {name: \"Renamed\"}) { id } }",
+         {{"id", renamed.toStdString()}});
+    test::runTask(c->notifier(sessionProvider).reloadData());
+    ASSERT_TRUE(test::waitUntil([&] { return page->shownSessions()[3].name == "Renamed"; }, 15000));
+    test::settle(5);
+    stays("after a reload");
+
+    // A search every session matches: at once from the last list, then the backend's answer.
+    QLineEdit* field = page->headerStrip()->searchField();
+    field->setFocus();
+    QTest::keyClicks(field, "S");
+    stays("at the key");
+    ASSERT_TRUE(test::waitUntil([&] { return c->read(sessionSearchProvider(QStringLiteral("S"))).hasValue(); }, 15000));
+    test::settle(5);
+    EXPECT_EQ(page->shownSessions().size(), 19u); // "Renamed" has no S
+    stays("with the backend's answer");
 }
 
 TEST_F(SessionsListPageTest, RowsOpenTheirSessionAndTheMenuActs) {

@@ -180,10 +180,11 @@ void MacOSTemplateLibraryPage::rebuild() {
 
     const bool hadFocus = row_->isAncestorOf(QApplication::focusWidget());
     const bool gridFocus = grid_ && grid_->hasFocus();
-    const int scroll = grid_ ? grid_->scrollOffset() : 0;
     auto* rh = static_cast<QHBoxLayout*>(row_->layout());
+    // The row is laid out once with all its new parts, so that the grid keeps its width and place.
+    rh->setEnabled(false);
     while (QLayoutItem* item = rh->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
+        if (QWidget* w = item->widget(); w && w != keptGrid_) {
             w->hide();
             w->deleteLater();
         }
@@ -249,21 +250,26 @@ void MacOSTemplateLibraryPage::rebuild() {
             main_->setObjectName(QStringLiteral("templateEmptyState"));
         } else {
             content_ = Content::grid;
-            grid_ = new MacOSTemplateGrid(shown_, selected_, row_);
-            connect(grid_, &MacOSTemplateGrid::templateClicked, this, [this](const SessionTemplateModel& t) {
-                if (selectMode_) spawn(createSessionFromTemplate(t), "MacOSTemplateLibraryPage.createSession");
-                else selectTemplate(t);
-            });
-            connect(grid_, &MacOSTemplateGrid::templateDoubleClicked, this,
-                    [this](const SessionTemplateModel& t) { spawn(showDetails(t), "MacOSTemplateLibraryPage.details"); });
-            connect(grid_, &MacOSTemplateGrid::templateMenuRequested, this, [this](const SessionTemplateModel& t, QPoint at) { openContextMenu(t, at); });
-            connect(grid_, &MacOSTemplateGrid::currentTemplateMoved, this, [this](const SessionTemplateModel& t) { selectTemplate(t); });
+            if (!keptGrid_) {
+                keptGrid_ = new MacOSTemplateGrid(shown_, selected_, row_);
+                connect(keptGrid_, &MacOSTemplateGrid::templateClicked, this, [this](const SessionTemplateModel& t) {
+                    if (selectMode_) spawn(createSessionFromTemplate(t), "MacOSTemplateLibraryPage.createSession");
+                    else selectTemplate(t);
+                });
+                connect(keptGrid_, &MacOSTemplateGrid::templateDoubleClicked, this,
+                        [this](const SessionTemplateModel& t) { spawn(showDetails(t), "MacOSTemplateLibraryPage.details"); });
+                connect(keptGrid_, &MacOSTemplateGrid::templateMenuRequested, this,
+                        [this](const SessionTemplateModel& t, QPoint at) { openContextMenu(t, at); });
+                connect(keptGrid_, &MacOSTemplateGrid::currentTemplateMoved, this, [this](const SessionTemplateModel& t) { selectTemplate(t); });
+            }
+            // Selections and reloads change the grid's cards; the grid and its place stay.
+            keptGrid_->setTemplates(shown_, selected_);
+            grid_ = keptGrid_;
             main_ = grid_;
-            // A selection or reload keeps the place in the grid.
-            grid_->restoreScroll(scroll);
         }
     }
     rh->addWidget(main_, 1);
+    if (keptGrid_) keptGrid_->setVisible(grid_ != nullptr);
 
     if (selected_ && previewRoom_) {
         const SessionTemplateModel t = *selected_;
@@ -275,6 +281,11 @@ void MacOSTemplateLibraryPage::rebuild() {
         preview_->setFixedWidth(320);
         rh->addWidget(preview_);
     }
+    if (row_->isVisible())
+        for (QWidget* part : {static_cast<QWidget*>(sidebar_), main_, static_cast<QWidget*>(preview_)})
+            if (part) part->show();
+    rh->setEnabled(true);
+    rh->activate();
     if (gridFocus && grid_) grid_->setFocus(Qt::OtherFocusReason);
     else if (hadFocus) setFocus();
 }

@@ -97,7 +97,8 @@ private:
     QWidget* row_;
     MacOSTemplateSidebar* sidebar_ = nullptr;
     QWidget* main_ = nullptr;
-    MacOSTemplateGrid* grid_ = nullptr;
+    MacOSTemplateGrid* grid_ = nullptr; // while it shows
+    MacOSTemplateGrid* keptGrid_ = nullptr; // the one grid of the page's life, once needed
     MacOSTemplatePreviewPanel* preview_ = nullptr;
     KvLabel* status_;
     KvLabel* statusName_;

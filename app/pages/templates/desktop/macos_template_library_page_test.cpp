@@ -365,9 +365,11 @@ TEST_F(TemplateLibraryPageTest, SelectsPreviewsDuplicatesAndDeletesWithKeysAndMe
     page->grid()->verticalScrollBar()->setValue(page->grid()->verticalScrollBar()->maximum());
     const int scrolled = page->grid()->verticalScrollBar()->value();
     ASSERT_GT(scrolled, 0);
+    const MacOSTemplateGrid* kept = page->grid();
     clickCard("Public soccer");
     test::settle(3);
     EXPECT_EQ(page->selectedTemplate()->name, "Public soccer");
+    EXPECT_EQ(page->grid(), kept); // the same grid, its cards changed
     EXPECT_EQ(page->grid()->verticalScrollBar()->value(), scrolled);
 
     // The right button opens the menu at once; with the left button still held it does not.

@@ -18,15 +18,8 @@ namespace kv {
 
 // ---- model ----------------------------------------------------------------------------------
 
-void PodsTableModel::setPods(std::vector<PodModel> pods) {
-    if (pods.size() != pods_.size()) {
-        beginResetModel();
-        pods_ = std::move(pods);
-        endResetModel();
-        return;
-    }
-    takeChangedPods(pods_, pods, [this](int row) { emit dataChanged(index(row, 0), index(row, columnCount_ - 1)); });
-}
+PodsTableModel::PodsTableModel(QObject* parent)
+    : KvRowsModel<PodModel>([](const PodModel& p) { return p.id.value_or(QString()); }, parent, columnCount_) {}
 
 QString PodsTableModel::headerLabel(int column) {
     switch (column) {
@@ -56,12 +49,10 @@ QString PodsTableModel::lastSyncedText(const std::optional<QString>& text) {
     return formatAgo(*at, Clock::instance().now());
 }
 
-int PodsTableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(pods_.size()); }
-int PodsTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : columnCount_; }
 
 QVariant PodsTableModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= int(pods_.size())) return {};
-    const PodModel& pod = pods_[size_t(index.row())];
+    if (!index.isValid() || index.row() >= size()) return {};
+    const PodModel& pod = row(index.row());
     if (role == podRole) return index.row();
     if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole) return {};
     switch (index.column()) {

@@ -2,6 +2,7 @@
 // The sortable table of the linked pods: name, status, battery, and by window width the serial
 // and the last sync.
 
+#include "app/design_system/kv_rows_model.h"
 #include "app/design_system/kv_widget.h"
 #include "app/theme/kv/kv_look.h"
 #include "app/models/pod_model.h"
@@ -17,29 +18,24 @@ class QTableView;
 
 namespace kv {
 
-class PodsTableModel : public QAbstractTableModel {
+class PodsTableModel : public KvRowsModel<PodModel> {
     Q_OBJECT
 public:
     enum Column { nameColumn, statusColumn, batteryColumn, serialColumn, lastSyncedColumn, columnCount_ };
     enum Role { podRole = Qt::UserRole + 1 };
-    using QAbstractTableModel::QAbstractTableModel;
+    explicit PodsTableModel(QObject* parent = nullptr);
 
-    // Rows whose pod changed get dataChanged; another set of rows resets the model.
-    void setPods(std::vector<PodModel> pods);
-    const std::vector<PodModel>& pods() const { return pods_; }
+    // Pods come, go, move and change by id.
+    void setPods(std::vector<PodModel> pods) { setRows(std::move(pods)); }
+    const std::vector<PodModel>& pods() const { return rows(); }
     static QString headerLabel(int column);
     // The sort key of a column, empty for the serial.
     static QString sortKeyOf(int column);
     // "Never", "Unknown", "5m ago", "3h ago", "2d ago" or "Mar 5".
     static QString lastSyncedText(const std::optional<QString>& text);
 
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-
-private:
-    std::vector<PodModel> pods_;
 };
 
 // The painted header: labels at 11 px, the active one in the accent colour with a chevron;

@@ -148,24 +148,163 @@ QString sessionRowSubtitle(const SessionModel& s) {
 
 // ---- model ----------------------------------------------------------------------------------
 
-SessionsListModel::SessionsListModel(std::vector<SessionMonthGroup> groups, QObject* parent)
-    : QAbstractItemModel(parent), groups_(std::move(groups)) {
+namespace {
+
+QString listMonthKey(const SessionMonthGroup& g) { return QString::number(g.month.year() * 100 + g.month.month()); }
+QString listSessionKey(const SessionModel& s) { return s.id.value_or(QString()); }
+
+std::vector<QString> listSessionKeys(const SessionMonthGroup& g) {
+    std::vector<QString> out;
+    for (const SessionModel& s : g.sessions) out.push_back(listSessionKey(s));
+    return out;
+}
+
+} // namespace
+
+SessionsListModel::SessionsListModel(std::vector<SessionMonthGroup> groups, QObject* parent) : KvRowsModelBase(1, parent) {
+    setGroups(std::move(groups));
+}
+
+void SessionsListModel::reindex() {
+    rows_.clear();
+    firstRow_.clear();
     for (const SessionMonthGroup& g : groups_) {
         firstRow_.push_back(int(rows_.size()));
         for (const SessionModel& s : g.sessions) rows_.push_back(&s);
     }
 }
 
+int SessionsListModel::groupOf(const QModelIndex& child) const {
+    const auto at = std::find(groupIds_.begin(), groupIds_.end(), child.internalId());
+    return at == groupIds_.end() ? -1 : int(at - groupIds_.begin());
+}
+
+void SessionsListModel::setGroups(std::vector<SessionMonthGroup> next) {
+    // What the heights hang on: the first month has no gap above, the last session the end gap.
+    const quintptr firstBefore = groupIds_.empty() ? 0 : groupIds_.front();
+    const quintptr lastGroupBefore = groupIds_.empty() ? 0 : groupIds_.back();
+    const QString lastBefore = sessionKeys_.empty() || sessionKeys_.back().empty() ? QString() : sessionKeys_.back().back();
+    std::vector<int> countsBefore;
+    std::vector<quintptr> idsBefore = groupIds_;
+    for (const SessionMonthGroup& g : groups_) countsBefore.push_back(int(g.sessions.size()));
+
+    // The months: a month's sessions come with it, those of a kept month follow below.
+    std::vector<QString> months;
+    for (const SessionMonthGroup& g : next) months.push_back(listMonthKey(g));
+    KvRowsSteps monthSteps;
+    monthSteps.remove = [this](int first, int last) {
+        beginRemoveRows({}, first, last);
+        groups_.erase(groups_.begin() + first, groups_.begin() + last + 1);
+        groupIds_.erase(groupIds_.begin() + first, groupIds_.begin() + last + 1);
+        sessionKeys_.erase(sessionKeys_.begin() + first, sessionKeys_.begin() + last + 1);
+        reindex();
+        endRemoveRows();
+    };
+    monthSteps.move = [this](int from, int to) {
+        beginMoveRows({}, from, from, {}, to);
+        const int at = to > from ? to - 1 : to;
+        SessionMonthGroup g = std::move(groups_[size_t(from)]);
+        groups_.erase(groups_.begin() + from);
+        groups_.insert(groups_.begin() + at, std::move(g));
+        const quintptr id = groupIds_[size_t(from)];
+        groupIds_.erase(groupIds_.begin() + from);
+        groupIds_.insert(groupIds_.begin() + at, id);
+        std::vector<QString> keys = std::move(sessionKeys_[size_t(from)]);
+        sessionKeys_.erase(sessionKeys_.begin() + from);
+        sessionKeys_.insert(sessionKeys_.begin() + at, std::move(keys));
+        reindex();
+        endMoveRows();
+    };
+    monthSteps.insert = [this, &next](int at, int count) {
+        beginInsertRows({}, at, at + count - 1);
+        for (int i = 0; i < count; ++i) {
+            const SessionMonthGroup& g = next[size_t(at + i)];
+            groups_.insert(groups_.begin() + at + i, g);
+            groupIds_.insert(groupIds_.begin() + at + i, nextGroupId_++);
+            sessionKeys_.insert(sessionKeys_.begin() + at + i, listSessionKeys(g));
+        }
+        reindex();
+        endInsertRows();
+    };
+    monthSteps.same = [](int) { return true; };
+    monthSteps.change = [](int, int) {};
+    kvApplyRowSteps(keys_, std::move(months), monthSteps);
+
+    // The sessions of each month, by id.
+    for (int g = 0; g < int(groups_.size()); ++g) {
+        std::vector<SessionModel>& rows = groups_[size_t(g)].sessions;
+        const std::vector<SessionModel>& want = next[size_t(g)].sessions;
+        const QModelIndex parent = monthIndex(g);
+        KvRowsSteps steps;
+        steps.remove = [&, this](int first, int last) {
+            beginRemoveRows(parent, first, last);
+            rows.erase(rows.begin() + first, rows.begin() + last + 1);
+            reindex();
+            endRemoveRows();
+        };
+        steps.move = [&, this](int from, int to) {
+            beginMoveRows(parent, from, from, parent, to);
+            SessionModel s = std::move(rows[size_t(from)]);
+            rows.erase(rows.begin() + from);
+            rows.insert(rows.begin() + (to > from ? to - 1 : to), std::move(s));
+            reindex();
+            endMoveRows();
+        };
+        steps.insert = [&, this](int at, int count) {
+            beginInsertRows(parent, at, at + count - 1);
+            rows.insert(rows.begin() + at, want.begin() + at, want.begin() + at + count);
+            reindex();
+            endInsertRows();
+        };
+        steps.same = [&](int at) { return rows[size_t(at)] == want[size_t(at)]; };
+        steps.change = [&, this](int first, int last) {
+            for (int i = first; i <= last; ++i) rows[size_t(i)] = want[size_t(i)];
+            emit dataChanged(index(first, 0, parent), index(last, 0, parent));
+        };
+        kvApplyRowSteps(sessionKeys_[size_t(g)], listSessionKeys(next[size_t(g)]), steps);
+        groups_[size_t(g)] = std::move(next[size_t(g)]);
+        reindex();
+    }
+
+    // The months whose count or gap changed, and the last session's end gap.
+    for (int g = 0; g < int(groups_.size()); ++g) {
+        const auto was = std::find(idsBefore.begin(), idsBefore.end(), groupIds_[size_t(g)]);
+        if (was == idsBefore.end()) continue;
+        const bool count = countsBefore[size_t(was - idsBefore.begin())] != int(groups_[size_t(g)].sessions.size());
+        const bool gap = (groupIds_[size_t(g)] == firstBefore) != (g == 0);
+        if (count || gap) emit dataChanged(monthIndex(g), monthIndex(g));
+    }
+    const QString lastNow = sessionKeys_.empty() || sessionKeys_.back().empty() ? QString() : sessionKeys_.back().back();
+    const quintptr lastGroupNow = groupIds_.empty() ? 0 : groupIds_.back();
+    if (lastGroupNow != lastGroupBefore || lastNow != lastBefore) {
+        for (size_t g = 0; g < groupIds_.size(); ++g)
+            if (groupIds_[g] == lastGroupBefore) {
+                const auto& keys = sessionKeys_[g];
+                const auto at = std::find(keys.begin(), keys.end(), lastBefore);
+                if (at != keys.end()) {
+                    const QModelIndex was = index(int(at - keys.begin()), 0, monthIndex(int(g)));
+                    emit dataChanged(was, was);
+                }
+            }
+        if (!rows_.empty()) {
+            const QModelIndex last = sessionIndex(sessionCount() - 1);
+            emit dataChanged(last, last);
+        }
+    }
+    settle(groups_.empty());
+}
+
 QModelIndex SessionsListModel::sessionIndex(int row) const {
     if (row < 0 || row >= sessionCount()) return {};
     const auto next = std::upper_bound(firstRow_.begin(), firstRow_.end(), row);
     const int group = int(next - firstRow_.begin()) - 1;
-    return createIndex(row - firstRow_[size_t(group)], 0, quintptr(group + 1));
+    return createIndex(row - firstRow_[size_t(group)], 0, groupIds_[size_t(group)]);
 }
 
 int SessionsListModel::sessionRow(const QModelIndex& index) const {
     if (!index.isValid() || index.model() != this || index.internalId() == 0) return -1;
-    return firstRow_[size_t(index.internalId() - 1)] + index.row();
+    const int group = groupOf(index);
+    return group < 0 ? -1 : firstRow_[size_t(group)] + index.row();
 }
 
 QModelIndex SessionsListModel::index(int row, int column, const QModelIndex& parent) const {
@@ -173,12 +312,13 @@ QModelIndex SessionsListModel::index(int row, int column, const QModelIndex& par
     if (!parent.isValid()) return row < int(groups_.size()) ? createIndex(row, 0, quintptr(0)) : QModelIndex();
     if (parent.internalId() != 0 || parent.row() >= int(groups_.size())) return {};
     const auto& g = groups_[size_t(parent.row())];
-    return row < int(g.sessions.size()) ? createIndex(row, 0, quintptr(parent.row() + 1)) : QModelIndex();
+    return row < int(g.sessions.size()) ? createIndex(row, 0, groupIds_[size_t(parent.row())]) : QModelIndex();
 }
 
 QModelIndex SessionsListModel::parent(const QModelIndex& child) const {
     if (!child.isValid() || child.internalId() == 0) return {};
-    return createIndex(int(child.internalId() - 1), 0, quintptr(0));
+    const int group = groupOf(child);
+    return group < 0 ? QModelIndex() : monthIndex(group);
 }
 
 int SessionsListModel::rowCount(const QModelIndex& parent) const {
@@ -378,15 +518,32 @@ MacOSSessionsList::MacOSSessionsList(std::vector<SessionModel> sessions, TapActi
     setItemDelegate(new SessionsListDelegate(this));
     setModel(model_);
     expandAll();
-    contentHeight_ = kListEndGap;
-    for (int g = 0; g < int(model_->groups().size()); ++g)
-        contentHeight_ += SessionsListDelegate::monthHeight(g) + kListRow * int(model_->groups()[size_t(g)].sessions.size()) + kListGroupGap;
-    if (model_->groups().empty()) contentHeight_ = kListEndGap;
+    // A month that comes in shows its sessions.
+    connect(model_, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex& parent, int first, int last) {
+        if (parent.isValid()) return;
+        for (int g = first; g <= last; ++g) expand(model_->index(g, 0));
+    });
+    measure();
     restyle();
     if (ThemeManager* m = ThemeManager::of(parent)) connect(m, &ThemeManager::themeChanged, viewport(), [this] { viewport()->update(); });
 }
 
 MacOSSessionsList::~MacOSSessionsList() = default;
+
+void MacOSSessionsList::setSessions(const std::vector<SessionModel>& sessions) {
+    model_->setGroups(groupSessionsByMonth(sessions, Clock::instance().now()));
+    setHovered(-1);
+    measure();
+}
+
+void MacOSSessionsList::measure() {
+    const int before = contentHeight_;
+    contentHeight_ = kListEndGap;
+    for (int g = 0; g < int(model_->groups().size()); ++g)
+        contentHeight_ += SessionsListDelegate::monthHeight(g) + kListRow * int(model_->groups()[size_t(g)].sessions.size()) + kListGroupGap;
+    if (model_->groups().empty()) contentHeight_ = kListEndGap;
+    if (contentHeight_ != before) updateGeometry();
+}
 
 void MacOSSessionsList::restyle() {
     verticalScrollBar()->setStyleSheet(thinScrollBarStyle(KvTokens::of(this)));

@@ -2,11 +2,11 @@
 // The session list's table: a tree model of month groups and their sessions, a view whose
 // delegate paints each month's header with the column captions and each session's row.
 
+#include "app/design_system/kv_rows_model.h"
 #include "app/models/session_model.h"
 #include "app/theme/kv/kv_tokens.h"
 #include "platform/base/date_time.h"
 
-#include <QAbstractItemModel>
 #include <QPoint>
 #include <QString>
 #include <QTreeView>
@@ -40,14 +40,16 @@ QString sessionRowSubtitle(const SessionModel& session);
 
 // Months as parents, their sessions as children. Roles: Qt::DisplayRole (the month label or the
 // session's name), kindRole (month or session), sessionRole (the session's row over all
-// sessions, -1 for a month).
+// sessions, -1 for a month). New groups change only the months and sessions that differ
+// (sessions by id); the state says loading, empty or ready.
 // (No Q_OBJECT: the records' headers are beyond moc.)
-class SessionsListModel : public QAbstractItemModel {
+class SessionsListModel : public KvRowsModelBase {
 public:
     enum Role { kindRole = Qt::UserRole + 1, sessionRole };
     enum Kind { monthKind, sessionKind };
 
     explicit SessionsListModel(std::vector<SessionMonthGroup> groups, QObject* parent = nullptr);
+    void setGroups(std::vector<SessionMonthGroup> groups);
 
     const std::vector<SessionMonthGroup>& groups() const { return groups_; }
     int sessionCount() const { return int(rows_.size()); }
@@ -64,8 +66,20 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
+protected:
+    int storedCount() const override { return int(groups_.size()); }
+
 private:
+    // The sessions' rows over all groups and each group's place, after every step.
+    void reindex();
+    QModelIndex monthIndex(int group) const { return createIndex(group, 0, quintptr(0)); }
+    // The group a session's index belongs to (its id stays while months come and go), or -1.
+    int groupOf(const QModelIndex& child) const;
+
     std::vector<SessionMonthGroup> groups_;
+    std::vector<quintptr> groupIds_;             // per group, the id its sessions' indexes carry
+    std::vector<std::vector<QString>> sessionKeys_; // per group
+    quintptr nextGroupId_ = 1;
     std::vector<const SessionModel*> rows_;
     std::vector<int> firstRow_; // per group, its first session's row
 };
@@ -83,6 +97,9 @@ public:
     ~MacOSSessionsList() override;
 
     SessionsListModel* sessionsModel() const { return model_; }
+    // The sessions shown from now on: the rows that differ change, the view, its current row and
+    // its scroll position stay.
+    void setSessions(const std::vector<SessionModel>& sessions);
     const std::vector<SessionMonthGroup>& groups() const;
     int rowCount() const;
     // Row n (groups in order, sessions within) in the canvas's coordinates.
@@ -111,6 +128,7 @@ private:
     void setHovered(int row);
     void openMenu(int row, QPoint globalPos);
     void restyle();
+    void measure();
 
     SessionsListModel* model_;
     TapAction onTap_;

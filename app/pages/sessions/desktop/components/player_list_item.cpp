@@ -184,48 +184,36 @@ bool sameRow(const PlayerListItemInput& a, const PlayerListItemInput& b) {
 
 } // namespace
 
+PlayerListModel::PlayerListModel(QObject* parent)
+    : KvRowsModel<PlayerListItem>([](const PlayerListItem& item) { return item.input().player.playerId; }, parent, 1,
+                                  [](const PlayerListItem& a, const PlayerListItem& b) { return sameRow(a.input(), b.input()); }) {}
+
 void PlayerListModel::setRows(std::vector<PlayerListItemInput> rows) {
-    bool samePlayers = rows.size() == rows_.size();
-    for (size_t i = 0; samePlayers && i < rows.size(); ++i) samePlayers = rows[i].player.playerId == rows_[i].input().player.playerId;
-    if (!samePlayers) {
-        beginResetModel();
-        rows_.clear();
-        for (PlayerListItemInput& in : rows) rows_.emplace_back(std::move(in));
-        endResetModel();
-        return;
-    }
-    // The same players: the rows that may show something else change.
-    int first = -1, last = -1;
-    for (size_t i = 0; i < rows.size(); ++i) {
-        if (sameRow(rows[i], rows_[i].input())) continue;
-        rows_[i] = PlayerListItem(std::move(rows[i]));
-        if (first < 0) first = int(i);
-        last = int(i);
-    }
-    if (first >= 0) emit dataChanged(index(first), index(last));
+    std::vector<PlayerListItem> items;
+    items.reserve(rows.size());
+    for (PlayerListItemInput& in : rows) items.emplace_back(std::move(in));
+    KvRowsModel<PlayerListItem>::setRows(std::move(items));
 }
 
 void PlayerListModel::setSyncState(const QString& playerId, std::optional<SyncProgress> progress, bool syncing, bool synced) {
     const int row = rowOfPlayer(playerId);
     if (row < 0) return;
-    PlayerListItemInput in = rows_[size_t(row)].input();
+    PlayerListItemInput in = item(row).input();
     in.syncProgress = std::move(progress);
     in.isSyncing = syncing;
     in.isSynced = synced;
-    if (sameRow(in, rows_[size_t(row)].input())) return;
-    rows_[size_t(row)] = PlayerListItem(std::move(in));
-    emit dataChanged(index(row), index(row));
+    setRow(row, PlayerListItem(std::move(in)));
 }
 
 int PlayerListModel::rowOfPlayer(const QString& playerId) const {
-    for (size_t i = 0; i < rows_.size(); ++i)
-        if (rows_[i].input().player.playerId == playerId) return int(i);
+    for (int i = 0; i < size(); ++i)
+        if (item(i).input().player.playerId == playerId) return i;
     return -1;
 }
 
 int PlayerListModel::rowOfName(const QString& displayName) const {
-    for (size_t i = 0; i < rows_.size(); ++i)
-        if (rows_[i].input().player.displayName == displayName) return int(i);
+    for (int i = 0; i < size(); ++i)
+        if (item(i).input().player.displayName == displayName) return i;
     return -1;
 }
 
@@ -235,8 +223,8 @@ Qt::ItemFlags PlayerListModel::flags(const QModelIndex& index) const {
 }
 
 QVariant PlayerListModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= int(rows_.size())) return {};
-    const PlayerListItem& item = rows_[size_t(index.row())];
+    if (!index.isValid() || index.row() >= size()) return {};
+    const PlayerListItem& item = row(index.row());
     const PlayerListItemInput& in = item.input();
     const MergedPlayer& p = in.player;
     const auto opt = [](const std::optional<QString>& v) { return v ? QVariant(*v) : QVariant(); };
@@ -280,7 +268,7 @@ QVariant PlayerListModel::data(const QModelIndex& index, int role) const {
 }
 
 QHash<int, QByteArray> PlayerListModel::roleNames() const {
-    QHash<int, QByteArray> names = QAbstractListModel::roleNames();
+    QHash<int, QByteArray> names = QAbstractItemModel::roleNames();
     names.insert({{nameRole, "name"}, {initialsRole, "initials"}, {positionRole, "position"}, {timeRangeRole, "timeRange"},
                   {podRole, "pod"}, {hasDataRole, "hasData"}, {isStarterRole, "isStarter"}, {syncStageRole, "syncStage"},
                   {syncProgressRole, "syncProgress"}, {isSyncingRole, "isSyncing"}, {isSyncedRole, "isSynced"},

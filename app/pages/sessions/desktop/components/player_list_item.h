@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/design_system/kv_rows_model.h"
 #include "app/theme/kv/kv_tokens.h"
 #include "app/models/display_units.h"
 #include "app/models/session_model.h"
@@ -77,7 +78,7 @@ private:
 // The rows of the session player list. A change of sync state is a dataChanged of the player's
 // row; a new list of the same players in the same order is a dataChanged of the rows, any other
 // list a reset.
-class PlayerListModel : public QAbstractListModel {
+class PlayerListModel : public KvRowsModel<PlayerListItem> {
 public:
     enum Role {
         itemRole = Qt::UserRole + 1, // the row's PlayerListItem
@@ -97,22 +98,19 @@ public:
         primaryActionRole,
     };
 
-    explicit PlayerListModel(QObject* parent = nullptr) : QAbstractListModel(parent) {}
+    explicit PlayerListModel(QObject* parent = nullptr);
 
+    // Players come, go, move and change by id.
     void setRows(std::vector<PlayerListItemInput> rows);
     // The sync bookkeeping of one player: its row alone changes.
     void setSyncState(const QString& playerId, std::optional<SyncProgress> progress, bool syncing, bool synced);
-    const PlayerListItem& item(int row) const { return rows_[size_t(row)]; }
+    const PlayerListItem& item(int row) const { return this->row(row); }
     int rowOfPlayer(const QString& playerId) const;
     int rowOfName(const QString& displayName) const;
 
-    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(rows_.size()); }
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     QHash<int, QByteArray> roleNames() const override;
-
-private:
-    std::vector<PlayerListItem> rows_;
 };
 
 } // namespace kv

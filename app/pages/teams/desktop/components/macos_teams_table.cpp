@@ -42,20 +42,11 @@ std::vector<KvTableColumn> teamsColumns() {
 
 // ---- model ----------------------------------------------------------------------------------
 
-void TeamsTableModel::setTeams(std::vector<TeamModel> teams) {
-    if (teams.size() != teams_.size()) {
-        beginResetModel();
-        teams_ = std::move(teams);
-        endResetModel();
-        return;
-    }
-    for (size_t i = 0; i < teams.size(); ++i) {
-        if (teams[i] == teams_[i] && teams[i].sessionCount == teams_[i].sessionCount && teams[i].is_generic == teams_[i].is_generic)
-            continue;
-        teams_[i] = std::move(teams[i]);
-        emit dataChanged(index(int(i), 0), index(int(i), columnCount_ - 1));
-    }
-}
+TeamsTableModel::TeamsTableModel(QObject* parent)
+    : KvRowsModel<TeamModel>([](const TeamModel& t) { return t.id.value_or(QString()); }, parent, columnCount_,
+                             [](const TeamModel& a, const TeamModel& b) {
+                                 return a == b && a.sessionCount == b.sessionCount && a.is_generic == b.is_generic;
+                             }) {}
 
 QString TeamsTableModel::headerLabel(int column) {
     switch (column) {
@@ -97,13 +88,11 @@ QString TeamsTableModel::cellText(const TeamModel& team, int column) {
     }
 }
 
-int TeamsTableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(teams_.size()); }
-int TeamsTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : columnCount_; }
 
 QVariant TeamsTableModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= int(teams_.size())) return {};
+    if (!index.isValid() || index.row() >= size()) return {};
     if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole) return {};
-    return cellText(teams_[size_t(index.row())], index.column());
+    return cellText(row(index.row()), index.column());
 }
 
 QVariant TeamsTableModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -3,6 +3,7 @@
 // per team (code chip, name, sport, level, players, sessions and a "more" glyph on hover). Rows
 // report clicks, Enter, secondary clicks and the menu key.
 
+#include "app/design_system/kv_rows_model.h"
 #include "app/components/tables/kv_table.h"
 #include "app/models/team_model.h"
 
@@ -14,28 +15,23 @@ class QVariantAnimation;
 
 namespace kv {
 
-class TeamsTableModel : public QAbstractTableModel {
+class TeamsTableModel : public KvRowsModel<TeamModel> {
     Q_OBJECT
 public:
     enum Column { codeColumn, teamColumn, sportColumn, levelColumn, playersColumn, sessionsColumn, actionsColumn, columnCount_ };
-    using QAbstractTableModel::QAbstractTableModel;
+    explicit TeamsTableModel(QObject* parent = nullptr);
 
-    // Rows whose team changed get dataChanged; another number of rows resets the model.
-    void setTeams(std::vector<TeamModel> teams);
-    const std::vector<TeamModel>& teams() const { return teams_; }
+    // Teams come, go and change by id.
+    void setTeams(std::vector<TeamModel> teams) { setRows(std::move(teams)); }
+    const std::vector<TeamModel>& teams() const { return rows(); }
     static QString headerLabel(int column);
     // The sort key a column's label sets; empty for the others.
     static QString sortKeyOf(int column);
     // The text a cell shows ("—" for a missing value).
     static QString cellText(const TeamModel& team, int column);
 
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-
-private:
-    std::vector<TeamModel> teams_;
 };
 
 class MacOSTeamsTable : public KvTable {

@@ -80,13 +80,13 @@ QString templateCardFooterText(const SessionTemplateModel& t) {
 }
 
 TemplateGridModel::TemplateGridModel(std::vector<SessionTemplateModel> templates, QObject* parent)
-    : QAbstractListModel(parent), templates_(std::move(templates)) {}
+    : KvRowsModel<SessionTemplateModel>([](const SessionTemplateModel& t) { return t.id.value_or(QString()); }, parent, 1,
+                                        // Templates compare by id alone: a card changes with any field.
+                                        [](const SessionTemplateModel& a, const SessionTemplateModel& b) { return a.toJson() == b.toJson(); }) {
+    setRows(std::move(templates));
+}
 
-int TemplateGridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(templates_.size()); }
-
-QVariant TemplateGridModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= int(templates_.size())) return {};
-    const SessionTemplateModel& t = templates_[size_t(index.row())];
+QVariant TemplateGridModel::rowData(const SessionTemplateModel& t, int, int role) const {
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole: return t.name;
@@ -102,8 +102,8 @@ QVariant TemplateGridModel::data(const QModelIndex& index, int role) const {
 }
 
 int TemplateGridModel::rowOf(const std::optional<QString>& id) const {
-    for (size_t i = 0; i < templates_.size(); ++i)
-        if (templates_[i].id == id) return int(i);
+    for (int i = 0; i < size(); ++i)
+        if (row(i).id == id) return i;
     return -1;
 }
 
@@ -219,7 +219,7 @@ MacOSTemplateGrid::MacOSTemplateGrid(const std::vector<SessionTemplateModel>& te
     fadeTimer_ = new QTimer(this);
     fadeTimer_->setInterval(16);
     connect(fadeTimer_, &QTimer::timeout, this, &MacOSTemplateGrid::stepFade);
-    model_ = new TemplateGridModel(templates, this);
+    model_ = new TemplateGridModel({}, this);
     delegate_ = new TemplateCardDelegate(model_, this);
     setViewMode(QListView::IconMode);
     setMovement(QListView::Static);
@@ -244,10 +244,7 @@ MacOSTemplateGrid::MacOSTemplateGrid(const std::vector<SessionTemplateModel>& te
     restyle();
     setModel(model_);
     setItemDelegate(delegate_);
-    if (selected) {
-        const int row = model_->rowOf(selected->id);
-        if (row >= 0) selectionModel()->setCurrentIndex(model_->index(row), QItemSelectionModel::ClearAndSelect);
-    }
+    setTemplates(templates, selected);
     // A click waits out the double-click interval, so that a double click is no click.
     clickTimer_ = new QTimer(this);
     clickTimer_->setSingleShot(true);
@@ -258,9 +255,21 @@ MacOSTemplateGrid::MacOSTemplateGrid(const std::vector<SessionTemplateModel>& te
         emit cardClicked(row);
         emit templateClicked(model_->templateAt(row));
     });
-    // The coach's own scrolling ends a pending restore.
-    connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] { pendingScroll_.reset(); });
     place();
+}
+
+void MacOSTemplateGrid::setTemplates(const std::vector<SessionTemplateModel>& templates, const std::optional<SessionTemplateModel>& selected) {
+    model_->setRows(templates);
+    if (hoveredRow_ >= model_->rowCount()) setHovered(-1);
+    const int row = selected ? model_->rowOf(selected->id) : -1;
+    if (row < 0) selectionModel()->clear();
+    else if (selectedRow() != row) {
+        // A selection from outside leaves the place in the grid as it is.
+        const bool scrolls = hasAutoScroll();
+        setAutoScroll(false);
+        selectionModel()->setCurrentIndex(model_->index(row), QItemSelectionModel::ClearAndSelect);
+        setAutoScroll(scrolls);
+    }
 }
 
 void MacOSTemplateGrid::restyle() {
@@ -281,7 +290,7 @@ void MacOSTemplateGrid::showEvent(QShowEvent* e) {
     if (!themeWatch_)
         if (ThemeManager* m = ThemeManager::of(this)) themeWatch_ = connect(m, &ThemeManager::themeChanged, this, &MacOSTemplateGrid::restyle);
     restyle();
-    // A pending place in the grid is taken once the view shows.
+    // The cards take the width the view shows with.
     place();
 }
 
@@ -310,13 +319,6 @@ int MacOSTemplateGrid::rowAt(QPoint viewportPosition) const {
         if (cardArea(row).contains(viewportPosition)) return row;
     return -1;
 }
-
-void MacOSTemplateGrid::restoreScroll(int offset) {
-    pendingScroll_ = offset > 0 ? std::optional<int>(offset) : std::nullopt;
-    place();
-}
-
-int MacOSTemplateGrid::scrollOffset() const { return pendingScroll_.value_or(verticalScrollBar()->value()); }
 
 int MacOSTemplateGrid::columns() const { return templateGridColumns(viewport()->width()); }
 
@@ -351,10 +353,6 @@ void MacOSTemplateGrid::updateGeometries() {
     verticalScrollBar()->setSingleStep(20);
     verticalScrollBar()->setRange(0, std::max(0, height - viewport()->height()));
     verticalScrollBar()->setValue(offset);
-    if (pendingScroll_ && isVisible() && viewport()->width() > 100) {
-        verticalScrollBar()->setValue(*pendingScroll_);
-        if (verticalScrollBar()->value() == *pendingScroll_) pendingScroll_.reset();
-    }
 }
 
 void MacOSTemplateGrid::mousePressEvent(QMouseEvent* e) {

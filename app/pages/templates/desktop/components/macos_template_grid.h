@@ -4,9 +4,9 @@
 // shown by an icon-mode list view whose delegate paints the cards.
 
 #include "app/design_system/kv_icon.h"
+#include "app/design_system/kv_rows_model.h"
 #include "app/models/session_template_model.h"
 
-#include <QAbstractListModel>
 #include <QElapsedTimer>
 #include <QListView>
 #include <QPoint>
@@ -28,19 +28,17 @@ QStringList templateCardStatusIcons(const SessionTemplateModel& t);
 // A card's footer: sport, drill count and expected minutes.
 QString templateCardFooterText(const SessionTemplateModel& t);
 
-// The templates, one row each; the display text is the name.
-class TemplateGridModel : public QAbstractListModel {
+// The templates, one row each by id; the display text is the name.
+class TemplateGridModel : public KvRowsModel<SessionTemplateModel> {
     Q_OBJECT
 public:
     explicit TemplateGridModel(std::vector<SessionTemplateModel> templates, QObject* parent = nullptr);
-    int rowCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    const SessionTemplateModel& templateAt(int row) const { return templates_[size_t(row)]; }
+    const SessionTemplateModel& templateAt(int row) const { return this->row(row); }
     // The row of the template with this id, or -1.
     int rowOf(const std::optional<QString>& id) const;
 
-private:
-    std::vector<SessionTemplateModel> templates_;
+protected:
+    QVariant rowData(const SessionTemplateModel& t, int column, int role) const override;
 };
 
 // Paints one template as a card: activity badge and status icons, name, description, and a
@@ -68,6 +66,9 @@ public:
     TemplateGridModel* templates() const { return model_; }
     TemplateCardDelegate* cardDelegate() const { return delegate_; }
     const SessionTemplateModel& templateAt(int row) const { return model_->templateAt(row); }
+    // The templates shown from now on and the one selected: the cards that differ change, the view
+    // and its place stay.
+    void setTemplates(const std::vector<SessionTemplateModel>& templates, const std::optional<SessionTemplateModel>& selected);
     // The row of the selected card, or -1.
     int selectedRow() const;
     // A card's box in the view's viewport, and the area it paints (with room for its shadow).
@@ -80,10 +81,6 @@ public:
     // has run, 0 when it has faded back.
     double hoverLevel(int row) const;
     int columns() const;
-    // Scrolls to this offset as soon as the cards are laid out (a rebuild keeps its place).
-    void restoreScroll(int offset);
-    // The offset shown, or the one still to restore.
-    int scrollOffset() const;
 
 signals:
     // A click, once the double-click interval has passed without a second one.
@@ -122,7 +119,6 @@ private:
     QElapsedTimer fadeClock_;
     int fadeMs_;
     QMetaObject::Connection themeWatch_;
-    std::optional<int> pendingScroll_;
     TemplateGridModel* model_;
     TemplateCardDelegate* delegate_;
     QTimer* clickTimer_;
