@@ -1,4 +1,5 @@
 #include "app/pages/admin/users/user_screen.h"
+#include "app/components/kv_desktop.h"
 #include "app/utils/date_text.h"
 
 #include "app/components/adaptive_app_bar.h"
@@ -277,7 +278,7 @@ UserScreen::UserScreen(ProviderContainer& container, QWidget* parent) : KvWidget
     auto* add = KvButton::secondary(QStringLiteral("ADD USER"));
     add->setObjectName(QStringLiteral("addUserButton"));
     connect(add, &KvButtonBase::tapped, this, [this] {
-        if (KvNavigator* nav = KvNavigator::of(this)) nav->push(paths::adminCreateUser());
+        if (KvNavigator* nav = desktopOf(container_)->navigator(this)) nav->push(paths::adminCreateUser());
     });
     auto* addSlot = new QWidget;
     auto* addMargin = new QHBoxLayout(addSlot);
