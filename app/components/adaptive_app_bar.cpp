@@ -1,4 +1,5 @@
 #include "app/components/adaptive_app_bar.h"
+#include "app/components/kv_desktop.h"
 
 #include "app/components/brutalist_back_button.h"
 #include "app/design_system/kv_navigator.h"
@@ -14,7 +15,7 @@ AdaptiveAppBar::AdaptiveAppBar(Options options, QWidget* parent) : KvWidget(pare
     for (QWidget* a : options_.actions) a->setParent(this);
     auto* back = new BrutalistBackButton(this);
     connect(back, &BrutalistBackButton::tapped, this, [this] {
-        if (KvNavigator* n = KvNavigator::of(this)) n->pop();
+        if (KvNavigator* n = navigatorFor(this)) n->pop();
     });
     back_ = back;
     back_->hide();
@@ -33,7 +34,7 @@ void AdaptiveAppBar::refresh() {
     if (options_.leading) {
         leadingShown_ = options_.leading;
     } else {
-        const KvNavigator* n = KvNavigator::of(this);
+        const KvNavigator* n = navigatorFor(this);
         leadingShown_ = options_.showBackButton && n && n->canPop() ? back_ : nullptr;
     }
     back_->setVisible(leadingShown_ == back_);

@@ -1,4 +1,5 @@
 #include "app/components/kv_back_link.h"
+#include "app/components/kv_desktop.h"
 #include "app/config/route_paths.h"
 
 #include "app/design_system/kv_icon.h"
@@ -28,7 +29,7 @@ KvBackLink::KvBackLink(const QString& label, QWidget* parent) : KvButtonBase(par
 KvBackLink* KvBackLink::dashboard(QWidget* parent) {
     auto* link = new KvBackLink(QStringLiteral("DASHBOARD"), parent);
     connect(link, &KvBackLink::tapped, link, [link] {
-        if (KvNavigator* n = KvNavigator::of(link)) n->go(paths::home());
+        if (KvNavigator* n = navigatorFor(link)) n->go(paths::home());
     });
     return link;
 }

@@ -1,11 +1,11 @@
 #include "app/components/legal_link.h"
+#include "app/components/kv_desktop.h"
 #include "platform/base/log_categories.h"
 
 #include "app/design_system/kv_text.h"
 #include "app/design_system/standard_snackbar.h"
 #include "app/utils/legal_pages.h"
 #include "platform/base/task_guard.h"
-#include "platform/system/url_launcher.h"
 
 #include <QDebug>
 #include <QKeyEvent>
@@ -21,7 +21,8 @@ QCoro::Task<void> openLegalPage(const QWidget* context, QString address) {
     bool opened = false;
     try {
         QUrl url(address, QUrl::StrictMode);
-        opened = co_await UrlLauncher::instance().launch(url);
+        const std::shared_ptr<KvDesktop> desktop = desktopFor(context);
+        opened = co_await desktop->openUrl(url);
     } catch (const std::exception& e) {
         qCDebug(kvApp).noquote() << QStringLiteral("Could not open ") + address + QStringLiteral(": ") + QString::fromUtf8(e.what());
     }

@@ -4,10 +4,14 @@
 
 #include "platform/base/json.h"
 #include "app/services/segment_processing_service.h"
+#include "app/services/service_support.h"
+#include "app/services/service_test_support.h"
+#include "app/services/session_data_service.h"
 #include "platform/base/date_time.h"
 #include "platform/testing/run_task.h"
 #include "runner/tools/demo_recordings.h"
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -43,6 +47,11 @@ struct DemoMatch {
                                number(p.value("personal_max_speed_ms", Json()))});
         }
     }
+    // The one match among `rows` (none when there is not exactly one).
+    static std::optional<DemoMatch> only(const Json& rows) {
+        if (!rows.is_array() || rows.size() != 1) return std::nullopt;
+        return DemoMatch(rows[0]);
+    }
     QString masonId() const {
         for (const DemoMatchPlayer& p : players)
             if (p.isMason()) return p.id;
@@ -70,6 +79,23 @@ struct DemoMatch {
     QString sessionId;
     int64_t startUs = 0, endUs = 0;
     std::vector<DemoMatchPlayer> players;
+};
+
+// The service fixture over the demo data, its coach signed in.
+class DemoMatchTest : public ServiceBackendTest {
+protected:
+    void SetUp() override {
+        ServiceBackendTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(seedDemoAsCoach());
+    }
+    // The match with `playerFields` read for each attended player (none when it is not there).
+    std::optional<DemoMatch> demoMatch(const std::string& playerFields = {}) {
+        return DemoMatch::only(adminRows("sessions", demoMatchSelection(playerFields), demoMatchFilter()));
+    }
+    // The processing as the signed-in coach; with a store, raw objects go there.
+    static std::unique_ptr<SegmentProcessingService> demoPipeline(std::shared_ptr<RawObjectStore> store = nullptr) {
+        return std::make_unique<SegmentProcessingService>(std::move(store), std::make_shared<SessionDataService>(ClientSource(&svc::signedInClient)));
+    }
 };
 
 } // namespace kv::test

@@ -168,47 +168,41 @@ QCoro::Task<SessionComparisonExportTables> ExportService::_buildSessionCompariso
 
 QCoro::Task<QString> ExportService::exportSessionComparisonPDF(std::vector<QString> sessionIds, bool positionsScope,
                                                                std::optional<std::vector<QString>> visiblePlayerIds, MetricUnits units) {
-    try {
-        const int compared = int(sessionIds.size());
-        auto build = _buildSessionComparisonTable(std::move(sessionIds), positionsScope, std::move(visiblePlayerIds), units);
-        const SessionComparisonExportTables tables = co_await std::move(build);
-        const ReportAssets assets = ReportAssets::load();
-        const pdf::Document::Rendered doc = buildSessionComparisonReport(tables, compared, assets.fonts, Clock::instance().now());
-        const QString path = writeExportFile(buildExportFileName(QStringLiteral("Session Comparison"), QStringLiteral("pdf")), doc.bytes);
-        exportLog(QStringLiteral("Session comparison PDF exported to: ") + path);
-        co_return path;
-    } catch (const std::exception& e) {
-        exportLog(QStringLiteral("Error exporting session comparison PDF: ") + svc::errorText(e));
-        throw;
-    }
+    return exportSessionComparison(ComparisonFile::pdf, std::move(sessionIds), positionsScope, std::move(visiblePlayerIds), units);
 }
 
 QCoro::Task<QString> ExportService::exportSessionComparisonCSV(std::vector<QString> sessionIds, bool positionsScope,
                                                                std::optional<std::vector<QString>> visiblePlayerIds, MetricUnits units) {
-    try {
-        auto build = _buildSessionComparisonTable(std::move(sessionIds), positionsScope, std::move(visiblePlayerIds), units);
-        const SessionComparisonExportTables tables = co_await std::move(build);
-        const QString path =
-            writeExportFile(buildExportFileName(QStringLiteral("Session Comparison"), QStringLiteral("csv")), exportCsvText(sessionComparisonCsvRows(tables)));
-        exportLog(QStringLiteral("Session comparison CSV exported to: ") + path);
-        co_return path;
-    } catch (const std::exception& e) {
-        exportLog(QStringLiteral("Error exporting session comparison CSV: ") + svc::errorText(e));
-        throw;
-    }
+    return exportSessionComparison(ComparisonFile::csv, std::move(sessionIds), positionsScope, std::move(visiblePlayerIds), units);
 }
 
 QCoro::Task<QString> ExportService::exportSessionComparisonXLSX(std::vector<QString> sessionIds, bool positionsScope,
                                                                 std::optional<std::vector<QString>> visiblePlayerIds, MetricUnits units) {
+    return exportSessionComparison(ComparisonFile::xlsx, std::move(sessionIds), positionsScope, std::move(visiblePlayerIds), units);
+}
+
+QCoro::Task<QString> ExportService::exportSessionComparison(ComparisonFile file, std::vector<QString> sessionIds, bool positionsScope,
+                                                            std::optional<std::vector<QString>> visiblePlayerIds, MetricUnits units) {
+    const QString kind = file == ComparisonFile::pdf ? QStringLiteral("PDF") : file == ComparisonFile::csv ? QStringLiteral("CSV") : QStringLiteral("XLSX");
     try {
+        const int compared = int(sessionIds.size());
         auto build = _buildSessionComparisonTable(std::move(sessionIds), positionsScope, std::move(visiblePlayerIds), units);
         const SessionComparisonExportTables tables = co_await std::move(build);
-        const QString path = exportFilePath(buildExportFileName(QStringLiteral("Session Comparison"), QStringLiteral("xlsx")));
-        writeSessionComparisonWorkbook(path, tables);
-        exportLog(QStringLiteral("Session comparison XLSX exported to: ") + path);
+        const QString name = buildExportFileName(QStringLiteral("Session Comparison"), kind.toLower());
+        QString path;
+        if (file == ComparisonFile::pdf) {
+            const ReportAssets assets = ReportAssets::load();
+            path = writeExportFile(name, buildSessionComparisonReport(tables, compared, assets.fonts, Clock::instance().now()).bytes);
+        } else if (file == ComparisonFile::csv) {
+            path = writeExportFile(name, exportCsvText(sessionComparisonCsvRows(tables)));
+        } else {
+            path = exportFilePath(name);
+            writeSessionComparisonWorkbook(path, tables);
+        }
+        exportLog(QStringLiteral("Session comparison ") + kind + QStringLiteral(" exported to: ") + path);
         co_return path;
     } catch (const std::exception& e) {
-        exportLog(QStringLiteral("Error exporting session comparison XLSX: ") + svc::errorText(e));
+        exportLog(QStringLiteral("Error exporting session comparison ") + kind + QStringLiteral(": ") + svc::errorText(e));
         throw;
     }
 }

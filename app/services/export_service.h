@@ -80,6 +80,9 @@ public:
     QCoro::Task<QString> exportSessionComparisonXLSX(std::vector<QString> sessionIds, bool positionsScope,
                                                      std::optional<std::vector<QString>> visiblePlayerIds,
                                                     MetricUnits units = {});
+    enum class ComparisonFile { pdf, csv, xlsx };
+    QCoro::Task<QString> exportSessionComparison(ComparisonFile file, std::vector<QString> sessionIds, bool positionsScope,
+                                                 std::optional<std::vector<QString>> visiblePlayerIds, MetricUnits units);
     // The tables of the three: the sessions fetched again, in chronological order, every figure in
     // the display units as the comparison page shows it.
     QCoro::Task<SessionComparisonExportTables> _buildSessionComparisonTable(std::vector<QString> sessionIds, bool positionsScope,

@@ -20,6 +20,27 @@ namespace kv {
 
 namespace {
 
+// Past the end of the line that ends at `at` (LF, CR LF or CR).
+const char* pastLineEnd(const char* at, const char* end) {
+    return at == end ? end : at + (*at == '\r' && at + 1 < end && at[1] == '\n' ? 2 : 1);
+}
+
+// The line at `p` without its end; `p` moves past the end.
+std::string_view takeLine(const char*& p, const char* end) {
+    const size_t rest = size_t(end - p);
+    const void* lf = std::memchr(p, '\n', rest);
+    const size_t lfAt = lf ? size_t(static_cast<const char*>(lf) - p) : rest;
+    const void* cr = std::memchr(p, '\r', lfAt);
+    size_t length = lfAt, next = lf ? lfAt + 1 : rest;
+    if (cr) {
+        length = size_t(static_cast<const char*>(cr) - p);
+        next = length + 1 < rest && p[length + 1] == '\n' ? length + 2 : length + 1;
+    }
+    const std::string_view line(p, length);
+    p += next;
+    return line;
+}
+
 // Whether a file's speeds are km/h, decided in the file's own numbers on the speeds that spike
 // rejection keeps (a speed replaced by the held one is passed over): km/h when ten kept speeds in
 // a row (one second; every sample of a shorter file) are above 15. A bad line moves the smoothed
@@ -75,20 +96,10 @@ KVRawDataParser::TextResult KVRawDataParser::parseTextInto(std::string_view text
         // LF, CR LF or CR ends a line. Plain samples are read in place up to their line end.
         if (const char* read = state.appendPlainLine(p, end, out.points)) {
             noteSpeed();
-            p = read == end ? end : read + (*read == '\r' && read + 1 < end && read[1] == '\n' ? 2 : 1);
+            p = pastLineEnd(read, end);
             continue;
         }
-        const size_t rest = size_t(end - p);
-        const void* lf = std::memchr(p, '\n', rest);
-        const size_t lfAt = lf ? size_t(static_cast<const char*>(lf) - p) : rest;
-        const void* cr = std::memchr(p, '\r', lfAt);
-        size_t length = lfAt, next = lf ? lfAt + 1 : rest;
-        if (cr) {
-            length = size_t(static_cast<const char*>(cr) - p);
-            next = length + 1 < rest && p[length + 1] == '\n' ? length + 2 : length + 1;
-        }
-        const std::string_view line(p, length);
-        p += next;
+        const std::string_view line = takeLine(p, end);
         if (auto sample = state.parseLine(line, &error)) {
             out.points.push_back(*sample);
             noteSpeed();
@@ -198,20 +209,10 @@ int KVRawDataParser::parseTextColumns(std::string_view text, DateTime startTime,
         if (const char* read = state.readPlainLine(p, end, f)) {
             take(f.timestamp.microsecondsSinceEpoch(), f.velocity, f.acceleration, f.deceleration, f.distance,
                  f.metabolicPower, f.accelX, f.accelY, f.accelZ);
-            p = read == end ? end : read + (*read == '\r' && read + 1 < end && read[1] == '\n' ? 2 : 1);
+            p = pastLineEnd(read, end);
             continue;
         }
-        const size_t rest = size_t(end - p);
-        const void* lf = std::memchr(p, '\n', rest);
-        const size_t lfAt = lf ? size_t(static_cast<const char*>(lf) - p) : rest;
-        const void* cr = std::memchr(p, '\r', lfAt);
-        size_t length = lfAt, next = lf ? lfAt + 1 : rest;
-        if (cr) {
-            length = size_t(static_cast<const char*>(cr) - p);
-            next = length + 1 < rest && p[length + 1] == '\n' ? length + 2 : length + 1;
-        }
-        const std::string_view line(p, length);
-        p += next;
+        const std::string_view line = takeLine(p, end);
         if (auto q = state.parseLine(line, &error)) {
             take(q->timestampUs(), q->velocity(), q->acceleration(), q->deceleration(), q->distance(),
                  q->metabolicPower(), q->accelX(), q->accelY(), q->accelZ());

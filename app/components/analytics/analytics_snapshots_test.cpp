@@ -44,19 +44,17 @@ struct CardColumn {
     QVBoxLayout* column = new QVBoxLayout(content);
 };
 
-class AnalyticsSnapshotTest : public test::ServiceBackendTest {
+class AnalyticsSnapshotTest : public test::DemoMatchTest {
 protected:
     static constexpr int kPlayers = 4;
 
     void SetUp() override {
-        ServiceBackendTest::SetUp();
-        ASSERT_NO_FATAL_FAILURE(seedDemoAsCoach());
-        const Json sessions = adminRows("sessions", test::demoMatchSelection("weight_kg personal_max_speed_ms"), test::demoMatchFilter());
-        ASSERT_EQ(sessions.size(), 1u);
-        const test::DemoMatch match(sessions[0]);
-        sessionId = match.sessionId;
-        SegmentProcessingService pipeline(nullptr, std::make_shared<SessionDataService>(ClientSource(&svc::signedInClient)));
-        for (size_t i = 0; i < match.players.size() && i < size_t(kPlayers); ++i) ASSERT_TRUE(match.process(pipeline, match.players[i], 1.08));
+        DemoMatchTest::SetUp();
+        const std::optional<test::DemoMatch> match = demoMatch("weight_kg personal_max_speed_ms");
+        ASSERT_TRUE(match);
+        sessionId = match->sessionId;
+        const auto pipeline = demoPipeline();
+        for (size_t i = 0; i < match->players.size() && i < size_t(kPlayers); ++i) ASSERT_TRUE(match->process(*pipeline, match->players[i], 1.08));
         SessionDataService data(ClientSource(&svc::signedInClient));
         rows = runTask(data.getSessionDataBySession(sessionId));
         ASSERT_EQ(rows.size(), size_t(kPlayers));

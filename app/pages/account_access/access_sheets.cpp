@@ -13,6 +13,7 @@
 #include "app/providers/auth_providers.h"
 #include "app/theme/kv/kv_theme.h"
 #include "app/utils/error_texts.h"
+#include "platform/base/json.h"
 #include "platform/base/task_guard.h"
 
 #include <QLineEdit>

@@ -1,4 +1,5 @@
 #include "app/pages/admin/admin_home_screen.h"
+#include "app/components/kv_desktop.h"
 
 #include "app/components/kv_chip.h"
 #include "app/components/kv_chip_row.h"
@@ -406,7 +407,7 @@ void AdminHomeScreen::buildQuickActions() {
         button->setObjectName(QStringLiteral("quickAction"));
         const QString to = route;
         connect(button, &KvButtonBase::tapped, this, [this, to] {
-            if (KvNavigator* nav = KvNavigator::of(this)) nav->go(to);
+            if (KvNavigator* nav = desktopOf(container_)->navigator(this)) nav->go(to);
         });
         layout->addWidget(button);
     }

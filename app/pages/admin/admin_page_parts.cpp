@@ -1,4 +1,5 @@
 #include "app/pages/admin/admin_page_parts.h"
+#include "app/components/kv_desktop.h"
 #include "app/pages/admin/console_message_view.h"
 
 #include "app/components/kv_form_dialog.h"
@@ -218,7 +219,7 @@ QCoro::Task<void> adminSignOutFlow(QWidget* page, ProviderContainer* container) 
     if (!self || !confirmed) co_return;
     const bool signedOut = co_await signOutOrLog(*container);
     if (!signedOut || !self) co_return;
-    if (KvNavigator* nav = KvNavigator::of(self.data())) nav->go(paths::welcome());
+    if (KvNavigator* nav = navigatorFor(self.data())) nav->go(paths::welcome());
 }
 
 namespace {

@@ -1,4 +1,5 @@
 #include "app/pages/admin/admin_settings_pages.h"
+#include "app/components/kv_desktop.h"
 
 #include "app/components/kv_chip.h"
 #include "app/components/kv_label.h"
@@ -27,7 +28,7 @@ void runEntry(QWidget* page, ProviderContainer* container, const AdminMenuEntry&
     switch (e.kind) {
     case Kind::go:
     case Kind::push:
-        if (KvNavigator* nav = KvNavigator::of(page)) e.kind == Kind::go ? nav->go(e.target) : nav->push(e.target);
+        if (KvNavigator* nav = navigatorFor(page)) e.kind == Kind::go ? nav->go(e.target) : nav->push(e.target);
         return;
     case Kind::legal:
         spawn(legal_links::openLegalPage(page, e.target), "AdminMenu.openLegalPage");

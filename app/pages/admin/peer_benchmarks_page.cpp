@@ -1,4 +1,5 @@
 #include "app/pages/admin/peer_benchmarks_page.h"
+#include "app/components/kv_desktop.h"
 
 #include "app/components/adaptive_app_bar.h"
 #include "app/components/kv_chip.h"
@@ -572,7 +573,7 @@ void PeerBenchmarksPage::showSnack(const QString& text, SnackbarType type) {
 }
 
 void PeerBenchmarksPage::back() {
-    if (KvNavigator* nav = KvNavigator::of(this)) nav->pop();
+    if (KvNavigator* nav = desktopOf(container_)->navigator(this)) nav->pop();
 }
 
 void PeerBenchmarksPage::keyPressEvent(QKeyEvent* event) {

@@ -1,4 +1,5 @@
 #include "app/pages/auth/desktop_auth_layout.h"
+#include "app/components/kv_desktop.h"
 
 #include "app/components/kv_icon_view.h"
 #include "app/config/route_paths.h"
@@ -392,7 +393,7 @@ private:
                 page->navigation().push(paths::support());
                 return;
             }
-        if (KvNavigator* nav = KvNavigator::of(this)) nav->push(paths::support());
+        if (KvNavigator* nav = navigatorFor(this)) nav->push(paths::support());
     }
     TextStyle style_;
 };

@@ -1,4 +1,5 @@
 #include "app/pages/error/route_error_page.h"
+#include "app/components/kv_desktop.h"
 #include "app/config/route_paths.h"
 
 #include "app/components/kv_icon_view.h"
@@ -46,14 +47,14 @@ RouteErrorPage::RouteErrorPage(std::optional<QString> error, std::optional<QStri
     QPointer<RouteErrorPage> self(this);
     back_ = KvButton::secondary(QStringLiteral("GO BACK"));
     connect(back_, &KvButtonBase::tapped, this, [self] {
-        if (auto* nav = self ? KvNavigator::of(self) : nullptr) nav->pop();
+        if (auto* nav = self ? navigatorFor(self) : nullptr) nav->pop();
     });
     back_->setObjectName(QStringLiteral("goBack"));
     back_->setVisible(false);
     buttons->addWidget(back_);
     auto* home = KvButton::primary(QStringLiteral("GO HOME"));
     connect(home, &KvButtonBase::tapped, this, [self] {
-        if (auto* nav = self ? KvNavigator::of(self) : nullptr) nav->go(paths::home());
+        if (auto* nav = self ? navigatorFor(self) : nullptr) nav->go(paths::home());
     });
     home->setObjectName(QStringLiteral("goHome"));
     buttons->addWidget(home);
@@ -69,7 +70,7 @@ RouteErrorPage::RouteErrorPage(std::optional<QString> error, std::optional<QStri
 }
 
 bool RouteErrorPage::offersGoBack() const {
-    const KvNavigator* nav = KvNavigator::of(this);
+    const KvNavigator* nav = navigatorFor(this);
     return nav && nav->canPop();
 }
 

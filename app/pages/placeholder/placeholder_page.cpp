@@ -1,4 +1,5 @@
 #include "app/pages/placeholder/placeholder_page.h"
+#include "app/components/kv_desktop.h"
 
 #include "app/components/kv_back_link.h"
 #include "app/components/kv_label.h"
@@ -24,7 +25,7 @@ PlaceholderPage::PlaceholderPage(const QString& pageType, const RouterState& sta
     back->setAccessibleName(QStringLiteral("Back"));
     back->hide();
     connect(back, &KvButtonBase::tapped, this, [this] {
-        if (KvNavigator* nav = KvNavigator::of(this)) nav->back();
+        if (KvNavigator* nav = navigatorFor(this)) nav->back();
     });
     back_ = back;
     layout->addWidget(back, 0, Qt::AlignLeft);
@@ -51,7 +52,7 @@ QString PlaceholderPage::argument(const QString& name) const {
 
 void PlaceholderPage::showEvent(QShowEvent* e) {
     KvWidget::showEvent(e);
-    const KvNavigator* nav = KvNavigator::of(this);
+    const KvNavigator* nav = navigatorFor(this);
     back_->setVisible(nav && nav->showsFullScreenPage());
 }
 

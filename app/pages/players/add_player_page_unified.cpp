@@ -1,4 +1,5 @@
 #include "app/pages/players/add_player_page_unified.h"
+#include "app/components/kv_desktop.h"
 
 #include "app/components/adaptive_app_bar.h"
 #include "app/components/brutalist_back_button.h"
@@ -152,7 +153,7 @@ AddPlayerPageUnified::AddPlayerPageUnified(ProviderContainer& container, QString
     back->setObjectName(QStringLiteral("pageBack"));
     back->setAccessibleName(QStringLiteral("Back"));
     connect(back, &BrutalistBackButton::tapped, this, [this] {
-        if (KvNavigator* n = KvNavigator::of(this)) n->back();
+        if (KvNavigator* n = desktopOf(container_)->navigator(this)) n->back();
     });
     title_ = new KvLabel(QString(), KvTheme::sansStyle({.fontSize = 18, .fontWeight = 700}), KvColor::ink);
     title_->setObjectName(QStringLiteral("addPlayerTitle"));
@@ -246,7 +247,7 @@ void AddPlayerPageUnified::showState(const AsyncValue<std::vector<PlayerModel>>&
 }
 
 void AddPlayerPageUnified::navigateToCreatePlayer() {
-    if (KvNavigator* n = KvNavigator::of(this)) n->push(paths::teamCreatePlayer(teamId_));
+    if (KvNavigator* n = desktopOf(container_)->navigator(this)) n->push(paths::teamCreatePlayer(teamId_));
 }
 
 void AddPlayerPageUnified::addRow(int row) {
@@ -266,7 +267,7 @@ QCoro::Task<void> AddPlayerPageUnified::runAdd(QPointer<AddPlayerPageUnified> se
     }
     QWidget* window = self->window();
     StandardSnackbarVariants::success(window, player.displayName() + QStringLiteral(" added to team"));
-    if (KvNavigator* n = KvNavigator::of(self)) n->back();
+    if (KvNavigator* n = navigatorFor(self)) n->back();
 }
 
 void AddPlayerPageUnified::resizeEvent(QResizeEvent* e) {

@@ -1,4 +1,5 @@
 #include "app/pages/pods/pod_pairing_page.h"
+#include "app/components/kv_desktop.h"
 
 #include "app/components/adaptive_app_bar.h"
 #include "app/components/kv_icon_button.h"
@@ -15,7 +16,6 @@
 #include "app/theme/kv/kv_theme.h"
 #include "platform/base/exception_text.h"
 #include "platform/base/task_guard.h"
-#include "platform/system/app_settings_opener.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -184,7 +184,7 @@ void PodPairingPage::rebuild() {
         col->addWidget(text);
         auto* open = KvButton::secondary(QStringLiteral("Open Settings"), podIcons::settings(), true, card);
         open->setObjectName(QStringLiteral("openSettings"));
-        connect(open, &KvButton::tapped, this, [] { AppSettingsOpener::instance().open(); });
+        connect(open, &KvButton::tapped, this, [this] { desktopOf(container_)->openAppSettings(); });
         col->addWidget(open, 0, Qt::AlignLeft);
         layout->addWidget(card);
         return;

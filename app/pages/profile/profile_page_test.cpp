@@ -8,6 +8,7 @@
 #include "app/pages/profile/profile_page.h"
 #include "app/pages/profile/profile_pages_test_support.h"
 
+#include "app/components/kv_desktop.h"
 #include "app/components/kv_search_input.h"
 #include "app/design_system/kv_navigator.h"
 #include "app/design_system/recording_navigator.h"
@@ -356,6 +357,34 @@ TEST_F(ProfilePageTest, HelpPanelLinksOpenTheirAddresses) {
     click(support->rows()[1]);
     test::settle(3);
     EXPECT_EQ(snack(support), QString());
+}
+
+// Records the addresses it is asked to open and serves its own navigator.
+class LinkRecordingDesktop : public KvDesktop {
+public:
+    KvNavigator* navigator(const QWidget*) override { return &nav; }
+    QCoro::Task<bool> openUrl(QUrl url) override {
+        opened << url.toString();
+        co_return true;
+    }
+    QStringList opened;
+    test::RecordingNavigator nav;
+};
+
+// The support panel's links and its FAQ row reach the desktop object of the container around it.
+TEST(SupportPanelDesktop, LinksAndNavigationGoToTheContainersDesktop) {
+    auto desktop = std::make_shared<LinkRecordingDesktop>();
+    ProviderContainer container;
+    container.overrideWith(desktopProvider, Provider<std::shared_ptr<KvDesktop>>(
+                                                [desktop](Ref&) -> std::shared_ptr<KvDesktop> { return desktop; }, Lifetime::keepAlive));
+    auto* support = new SupportPanel;
+    test::PageWindow window(support, 1400, 900);
+    container.attachTo(window.window.get());
+    for (KvTileButton* row : support->rows()) test::click(row);
+    ASSERT_TRUE(waitUntil([&] { return desktop->opened.size() == 4; }, 5000));
+    const QString site = legal_pages::siteAddress();
+    EXPECT_EQ(desktop->opened, QStringList({"mailto:" + legal_pages::supportEmail(), site + "/chat", site + "/docs", site + "/tutorials"}));
+    EXPECT_EQ(desktop->nav.pushed, QStringList{"/profile/faq"});
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "app/pages/return_to_play/return_to_play_tracker_page.h"
+#include "app/components/kv_desktop.h"
 #include "app/utils/date_text.h"
 
 #include "app/components/adaptive_app_bar.h"
@@ -136,7 +137,7 @@ ReturnToPlayTrackerPage::ReturnToPlayTrackerPage(ProviderContainer& container, Q
     back->setObjectName(QStringLiteral("pageBack"));
     back->setAccessibleName(QStringLiteral("Back"));
     connect(back, &BrutalistBackButton::tapped, this, [this] {
-        if (KvNavigator* n = KvNavigator::of(this)) n->back();
+        if (KvNavigator* n = desktopOf(container_)->navigator(this)) n->back();
     });
     column->addWidget(new AdaptiveAppBar({.title = title, .leading = back, .actions = {actionSlot}, .showBackButton = false}, this));
 

@@ -1,4 +1,5 @@
 #include "app/pages/support/chat_support_page.h"
+#include "app/components/kv_desktop.h"
 
 #include "app/components/adaptive_app_bar.h"
 #include "app/design_system/kv_button_base.h"
@@ -12,7 +13,6 @@
 #include "app/utils/legal_pages.h"
 #include "app/utils/support_contacts.h"
 #include "platform/base/task_guard.h"
-#include "platform/system/url_launcher.h"
 
 #include <QDate>
 #include <QHBoxLayout>
@@ -130,7 +130,9 @@ QCoro::Task<void> ChatSupport::launchUrl(QString url) {
     QPointer<ChatSupport> self(this);
     bool opened = false;
     try {
-        opened = co_await UrlLauncher::instance().launch(QUrl(url));
+        const std::shared_ptr<KvDesktop> desktop = desktopFor(this);
+        const QUrl address(url);
+        opened = co_await desktop->openUrl(address);
     } catch (const std::exception&) {
         opened = false;
     }

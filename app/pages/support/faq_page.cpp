@@ -1,4 +1,5 @@
 #include "app/pages/support/faq_page.h"
+#include "app/components/kv_desktop.h"
 
 #include "app/components/adaptive_app_bar.h"
 #include "app/components/empty_state.h"
@@ -357,7 +358,7 @@ FaqPage::FaqPage(ProviderContainer& container, QWidget* parent) : KvWidget(paren
     contact_->setObjectName(QStringLiteral("contactSupport"));
     contact_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(contact_, &KvButtonBase::tapped, this, [this] {
-        if (KvNavigator* nav = KvNavigator::of(this)) nav->push(paths::support());
+        if (KvNavigator* nav = desktopOf(container_)->navigator(this)) nav->push(paths::support());
     });
     sv->addWidget(contact_);
     col->addSpacing(16);

@@ -1,4 +1,5 @@
 #include "app/pages/admin/users/add_user_page.h"
+#include "app/components/kv_desktop.h"
 
 #include "app/components/adaptive_app_bar.h"
 #include "app/components/kv_form_field.h"
@@ -132,7 +133,7 @@ QCoro::Task<void> AddUser::submit() {
 }
 
 void AddUser::back() {
-    if (KvNavigator* nav = KvNavigator::of(this)) nav->pop();
+    if (KvNavigator* nav = desktopOf(container_)->navigator(this)) nav->pop();
 }
 
 void AddUser::keyPressEvent(QKeyEvent* event) {

@@ -1,4 +1,5 @@
 #include "app/pages/admin/users/user_screen.h"
+#include "app/components/kv_desktop.h"
 #include "app/utils/date_text.h"
 
 #include "app/components/adaptive_app_bar.h"
@@ -269,7 +270,7 @@ UserScreen::UserScreen(ProviderContainer& container, QWidget* parent) : KvWidget
     auto* add = KvButton::secondary(QStringLiteral("ADD USER"));
     add->setObjectName(QStringLiteral("addUserButton"));
     connect(add, &KvButtonBase::tapped, this, [this] {
-        if (KvNavigator* nav = KvNavigator::of(this)) nav->push(paths::adminCreateUser());
+        if (KvNavigator* nav = desktopOf(container_)->navigator(this)) nav->push(paths::adminCreateUser());
     });
     auto* addSlot = new QWidget;
     KvFormBuilder addMargin(KvFormBuilder::rowLayout(addSlot, QMargins(0, 0, 16, 0), -1));

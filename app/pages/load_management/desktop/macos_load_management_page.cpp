@@ -1,4 +1,5 @@
 #include "app/pages/load_management/desktop/macos_load_management_page.h"
+#include "app/components/kv_desktop.h"
 
 #include "app/components/kv_back_link.h"
 #include "app/design_system/kv_button_base.h"
@@ -575,7 +576,7 @@ void MacOSLoadManagementPage::keyPressEvent(QKeyEvent* e) {
         return;
     }
     if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
-        if (KvNavigator* n = KvNavigator::of(this)) {
+        if (KvNavigator* n = desktopOf(container_)->navigator(this)) {
             if (n->canPop()) n->pop();
             else n->go(paths::home());
         }

@@ -1,4 +1,5 @@
 #include "app/pages/players/forms/create_player_form.h"
+#include "app/components/kv_desktop.h"
 
 #include "app/components/kv_button.h"
 #include "app/components/kv_dropdown_field.h"
@@ -110,7 +111,7 @@ QCoro::Task<void> CreatePlayerFormPage::submit() {
     }
     StandardSnackbarVariants::success(window(), name + QStringLiteral(" added to team"));
     // This page and the add player page beneath it.
-    if (KvNavigator* n = KvNavigator::of(this)) {
+    if (KvNavigator* n = desktopOf(container_)->navigator(this)) {
         n->back();
         if (n->canPop()) n->pop();
     }

@@ -1,4 +1,5 @@
 #include "app/pages/players/forms/player_form_page.h"
+#include "app/components/kv_desktop.h"
 
 #include "app/components/adaptive_app_bar.h"
 #include "app/components/brutalist_back_button.h"
@@ -72,7 +73,7 @@ PlayerFormPage::PlayerFormPage(const QString& title, QWidget* parent) : KvWidget
 void PlayerFormPage::pinBottom(QWidget* bar) { outer_->addWidget(bar); }
 
 void PlayerFormPage::goBack() {
-    if (KvNavigator* n = KvNavigator::of(this)) n->back();
+    if (KvNavigator* n = navigatorFor(this)) n->back();
 }
 
 KvWidget* PlayerFormPage::banner(const QString& text, KvColor tone, char32_t glyph) { return new FormBanner(text, tone, glyph, form_); }

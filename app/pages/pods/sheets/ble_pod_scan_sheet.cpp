@@ -1,4 +1,5 @@
 #include "app/pages/pods/sheets/ble_pod_scan_sheet.h"
+#include "app/components/kv_desktop.h"
 
 #include "app/components/kv_button.h"
 #include "app/components/kv_icon_button.h"
@@ -13,7 +14,6 @@
 #include "platform/base/exception_text.h"
 #include "platform/base/task_guard.h"
 #include "platform/base/timer_source.h"
-#include "platform/system/app_settings_opener.h"
 
 #include <QAbstractListModel>
 #include <QGuiApplication>
@@ -280,7 +280,7 @@ QCoro::Task<void> BlePodScanSheet::startScanWhenAllowed() {
     co_await link->startScan(container_);
 }
 
-void BlePodScanSheet::openSettings() { AppSettingsOpener::instance().open(); }
+void BlePodScanSheet::openSettings() { desktopOf(container_)->openAppSettings(); }
 
 void BlePodScanSheet::selectDevice(const QString& id) {
     selected_ = id;

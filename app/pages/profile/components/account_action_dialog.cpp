@@ -1,4 +1,5 @@
 #include "app/pages/profile/components/account_action_dialog.h"
+#include "app/components/kv_desktop.h"
 
 #include "app/components/kv_form_dialog.h"
 #include "app/components/kv_form_field.h"
@@ -139,7 +140,7 @@ void showRemoveAccountDialog(const QWidget* context, ProviderContainer& containe
     a.refusalReason = &removeAccountRefusalReason;
     a.action = [c]() -> QCoro::Task<void> { return AuthFlow::instance().removeAccount(*c); };
     a.done = [screen] {
-        if (KvNavigator* nav = KvNavigator::of(screen.data())) nav->go(paths::welcome());
+        if (KvNavigator* nav = navigatorFor(screen.data())) nav->go(paths::welcome());
     };
     auto* dialog = new AccountActionDialog(std::move(a));
     spawn(dialog->show(context), "showRemoveAccountDialog");

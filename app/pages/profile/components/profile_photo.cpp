@@ -1,4 +1,5 @@
 #include "app/pages/profile/components/profile_photo.h"
+#include "app/components/kv_desktop.h"
 
 #include "app/pages/profile/components/profile_glyphs.h"
 #include "app/design_system/kv_button_base.h"
@@ -104,7 +105,8 @@ QCoro::Task<std::optional<QString>> pickProfileImage(QWidget* context, ImageSour
     std::optional<QString> file;
     QString failure;
     try {
-        file = co_await ImagePicker::instance().pickImage(source);
+        const std::shared_ptr<KvDesktop> desktop = desktopFor(context);
+        file = co_await desktop->pickImage(source);
     } catch (const std::exception& e) {
         failure = userErrorText(e);
     }

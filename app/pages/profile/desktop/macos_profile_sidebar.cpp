@@ -1,4 +1,5 @@
 #include "app/pages/profile/desktop/macos_profile_sidebar.h"
+#include "app/components/kv_desktop.h"
 
 #include "app/design_system/kv_button_base.h"
 #include "app/components/kv_dialog.h"
@@ -188,7 +189,7 @@ QList<ProfileSidebarSection> MacOSProfileSidebar::buildSections() {
           {QStringLiteral("metrics"), QStringLiteral("Metrics"), m(G::tune)}}},
         {QStringLiteral("Equipment"),
          {{QStringLiteral("pods"), QStringLiteral("Pods"), m(G::sensors), false, [self] {
-               if (KvNavigator* nav = KvNavigator::of(self.data())) nav->push(podPaths::linkedPods());
+               if (KvNavigator* nav = navigatorFor(self.data())) nav->push(podPaths::linkedPods());
            }}}},
         {QStringLiteral("Help"),
          {{QStringLiteral("about"), QStringLiteral("About"), m(MaterialIcons::infoOutline)},
@@ -245,10 +246,10 @@ QCoro::Task<void> confirmProfileSignOut(QWidget* page, ProviderContainer* contai
     const bool confirmed = co_await askSignOut(page);
     if (!confirmed || !self) co_return;
     // The navigator of the page, taken before the sign-out may replace it.
-    KvNavigator* nav = KvNavigator::of(self.data());
+    KvNavigator* nav = navigatorFor(self.data());
     const bool signedOut = co_await signOutOrLog(*container);
     if (!signedOut) co_return;
-    if (self) nav = KvNavigator::of(self.data());
+    if (self) nav = navigatorFor(self.data());
     if (nav) nav->go(paths::welcome());
 }
 

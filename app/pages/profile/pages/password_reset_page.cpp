@@ -1,4 +1,5 @@
 #include "app/pages/profile/pages/password_reset_page.h"
+#include "app/components/kv_desktop.h"
 
 #include "app/components/adaptive_app_bar.h"
 #include "app/components/kv_form_field.h"
@@ -107,7 +108,7 @@ QCoro::Task<void> PasswordResetPage::submit() {
     if (!self) co_return;
     if (failure.isEmpty()) {
         StandardSnackbarVariants::success(self, QStringLiteral("Password changed successfully"));
-        KvNavigator* nav = KvNavigator::of(self);
+        KvNavigator* nav = navigatorFor(self);
         if (nav && nav->canPop()) nav->pop();
     } else {
         setError(passwordChangeFriendlyError(failure));

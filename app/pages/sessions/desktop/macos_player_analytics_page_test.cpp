@@ -477,25 +477,23 @@ TEST_F(PlayerAnalyticsPageTest, TheEventCardKeepsThePlayersAndTheSessionWideEven
 }
 
 // The demo coach's "U16 vs Eastgate Athletic": four players' recordings through the processing.
-class PlayerAnalyticsDemoTest : public test::ServiceBackendTest {
+class PlayerAnalyticsDemoTest : public test::DemoMatchTest {
 protected:
     void SetUp() override {
-        ServiceBackendTest::SetUp();
-        ASSERT_NO_FATAL_FAILURE(seedDemoAsCoach());
-        const Json sessions = adminRows("sessions", test::demoMatchSelection("weight_kg personal_max_speed_ms"), test::demoMatchFilter());
-        ASSERT_EQ(sessions.size(), 1u);
-        const test::DemoMatch match(sessions[0]);
-        sessionId = match.sessionId;
-        SegmentProcessingService pipeline(nullptr, std::make_shared<SessionDataService>(ClientSource(&svc::signedInClient)));
+        DemoMatchTest::SetUp();
+        const std::optional<test::DemoMatch> match = demoMatch("weight_kg personal_max_speed_ms");
+        ASSERT_TRUE(match);
+        sessionId = match->sessionId;
+        const auto pipeline = demoPipeline();
         int processed = 0;
-        for (const test::DemoMatchPlayer& p : match.players) {
+        for (const test::DemoMatchPlayer& p : match->players) {
             if (p.isMason()) masonId = p.id;
             else if (processed >= 3) {
                 if (absentId.isEmpty()) absentId = p.id;
                 continue;
             }
             ++processed;
-            ASSERT_TRUE(match.process(pipeline, p, 1.08));
+            ASSERT_TRUE(match->process(*pipeline, p, 1.08));
         }
         ASSERT_FALSE(masonId.isEmpty());
         ASSERT_FALSE(absentId.isEmpty());
@@ -603,24 +601,22 @@ TEST_F(PlayerAnalyticsDemoTest, AClearedWeightSetThroughTheSheetGivesTheMomentum
 
 // "U16 vs Eastgate Athletic" as a pod sync stores it: Mason Clarke and two others with their raw
 // recordings and chart cache, and one more whose cache was never built.
-class PlayerAnalyticsRecordingsTest : public test::ServiceBackendTest {
+class PlayerAnalyticsRecordingsTest : public test::DemoMatchTest {
 protected:
     void SetUp() override {
-        ServiceBackendTest::SetUp();
-        ASSERT_NO_FATAL_FAILURE(seedDemoAsCoach());
+        DemoMatchTest::SetUp();
         storage = std::make_unique<test::RawStoreSession>(*server);
-        const Json sessions = adminRows("sessions", test::demoMatchSelection("weight_kg"), test::demoMatchFilter());
-        ASSERT_EQ(sessions.size(), 1u);
-        const test::DemoMatch match(sessions[0]);
-        sessionId = match.sessionId;
-        SegmentProcessingService pipeline(storage->store, std::make_shared<SessionDataService>(ClientSource(&svc::signedInClient)));
+        const std::optional<test::DemoMatch> match = demoMatch("weight_kg");
+        ASSERT_TRUE(match);
+        sessionId = match->sessionId;
+        const auto pipeline = demoPipeline(storage->store);
         int others = 0;
-        for (const test::DemoMatchPlayer& p : match.players) {
+        for (const test::DemoMatchPlayer& p : match->players) {
             const QString player = p.id;
             if (!p.isMason() && others >= 3) continue;
             if (p.isMason()) masonId = player;
             else if (++others == 3) uncachedId = player;
-            const auto id = match.sync(pipeline, player);
+            const auto id = match->sync(*pipeline, player);
             ASSERT_TRUE(id);
             if (player == uncachedId) {
                 uncachedRow = *id;

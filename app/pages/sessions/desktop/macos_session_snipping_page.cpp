@@ -390,11 +390,7 @@ QCoro::Task<void> MacOSSessionSnippingPage::saveSegments(bool applyToAll) {
     const bool metrics = request.withMetrics;
     auto store = container_.notifier(segmentEditProvider).storeSegments(startJob(), std::move(request));
     const SegmentEditOutcome out = co_await std::move(store);
-    if (!self) co_return;
-    job_.reset();
-    processing_ = false;
-    rebuild();
-    if (out.end == SegmentEditEnd::cancelled) co_return;
+    if (!self || !endJob(out)) co_return;
     if (out.end == SegmentEditEnd::failed) {
         snipLog(QStringLiteral("Error saving segments: ") + out.error);
         co_return error(saveErrorText(out.error));
@@ -405,6 +401,13 @@ QCoro::Task<void> MacOSSessionSnippingPage::saveSegments(bool applyToAll) {
     if (shown()) close();
 }
 
+bool MacOSSessionSnippingPage::endJob(const SegmentEditOutcome& out) {
+    job_.reset();
+    processing_ = false;
+    rebuild();
+    return out.end != SegmentEditEnd::cancelled;
+}
+
 QCoro::Task<void> MacOSSessionSnippingPage::saveFullSession() {
     QPointer<MacOSSessionSnippingPage> self(this);
     if (!canCalculateMetrics() || processing_) co_return;
@@ -412,11 +415,7 @@ QCoro::Task<void> MacOSSessionSnippingPage::saveFullSession() {
     rebuild();
     auto save = container_.notifier(segmentEditProvider).saveFullSession(startJob(), editContext());
     const SegmentEditOutcome out = co_await std::move(save);
-    if (!self) co_return;
-    job_.reset();
-    processing_ = false;
-    rebuild();
-    if (out.end == SegmentEditEnd::cancelled) co_return;
+    if (!self || !endJob(out)) co_return;
     if (out.end == SegmentEditEnd::failed) {
         snipLog(QStringLiteral("Error saving full session: ") + out.error);
         co_return error(QStringLiteral("Error saving session"));

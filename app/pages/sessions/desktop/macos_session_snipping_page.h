@@ -25,6 +25,7 @@
 
 namespace kv {
 
+struct SegmentEditOutcome;
 class SnippingBottomBar;
 class SnippingDetailsPanel;
 class SnippingSidebar;
@@ -95,6 +96,8 @@ public:
     QCoro::Task<std::optional<QString>> replaceRecording(std::vector<GPSDataPoint> kept, QString failed, QString action);
     // Replaces the recording with `kept` unless `failure` is set already, then reports: the
     // failure, nothing when cancelled, else `done`, and the editor closes.
+    // The store job has ended: the editor takes input again. False when it was cancelled.
+    bool endJob(const SegmentEditOutcome& out);
     QCoro::Task<void> finishReplacing(std::vector<GPSDataPoint> kept, QString failure, QString replaceFailed, QString action, QString done);
 
     // The indexes a trim keeps ([from, to)) and the split point k of n points.

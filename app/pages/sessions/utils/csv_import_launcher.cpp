@@ -1,4 +1,5 @@
 #include "app/pages/sessions/utils/csv_import_launcher.h"
+#include "app/components/kv_desktop.h"
 
 #include "app/components/kv_dialog.h"
 #include "app/components/kv_form_dialog.h"
@@ -16,7 +17,6 @@
 #include "platform/base/clock.h"
 #include "platform/base/csv_reader.h"
 #include "platform/base/exception_text.h"
-#include "platform/system/open_file_dialog.h"
 
 #include <QCoroFuture>
 #include <QFile>
@@ -81,7 +81,8 @@ QCoro::Task<void> launchCsvImportWithNewSession(const QWidget* context, Provider
     ProviderContainer* c = &container;
     std::optional<QString> picked;
     try {
-        auto choose = OpenFileDialog::instance().choose(QStringLiteral("Select GPS export"), {QStringLiteral("csv"), QStringLiteral("txt")});
+        const std::shared_ptr<KvDesktop> desktop = desktopOf(*c);
+        auto choose = desktop->chooseOpenFile(QStringLiteral("Select GPS export"), {QStringLiteral("csv"), QStringLiteral("txt")});
         picked = co_await std::move(choose);
     } catch (const std::exception& e) {
         if (page) StandardSnackbar::show(page, QStringLiteral("Could not read the file: ") + exceptionText(e));

@@ -1,4 +1,5 @@
 #include "app/pages/profile/desktop/panels/general_panel.h"
+#include "app/components/kv_desktop.h"
 
 #include "app/pages/profile/components/profile_glyphs.h"
 #include "app/components/kv_action_tile.h"
@@ -59,7 +60,7 @@ GeneralPanel::GeneralPanel(ProviderContainer& container, const UserModel& user, 
         auto* t = new KvActionTile(QString::fromLatin1(tiles[i].label), KvIcon::material(tiles[i].glyph), actions);
         const QString path = tiles[i].path;
         connect(t, &KvActionTile::tapped, this, [this, path] {
-            if (KvNavigator* nav = KvNavigator::of(this)) nav->go(path);
+            if (KvNavigator* nav = navigatorFor(this)) nav->go(path);
         });
         tiles_[i] = t;
         ah.add(t);
@@ -70,7 +71,7 @@ GeneralPanel::GeneralPanel(ProviderContainer& container, const UserModel& user, 
     editProfile_ = KvButton::secondary(QStringLiteral("EDIT PROFILE"), KvIcon::material(ProfileGlyphs::edit), true);
     editProfile_->setObjectName(QStringLiteral("editProfile"));
     connect(editProfile_, &KvButtonBase::tapped, this, [this] {
-        if (KvNavigator* nav = KvNavigator::of(this)) nav->push(paths::profileEdit());
+        if (KvNavigator* nav = navigatorFor(this)) nav->push(paths::profileEdit());
     });
 
     auto* column = static_cast<QVBoxLayout*>(content()->layout());

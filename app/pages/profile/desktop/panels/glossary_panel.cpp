@@ -1,4 +1,5 @@
 #include "app/pages/profile/desktop/panels/glossary_panel.h"
+#include "app/components/kv_desktop.h"
 
 #include "app/components/kv_button.h"
 #include "app/design_system/kv_button_base.h"
@@ -178,7 +179,7 @@ GlossaryPanel::GlossaryPanel(QWidget* parent) : KvPanel(QStringLiteral("Metrics 
     fullGlossary_ = KvButton::secondary(QStringLiteral("FULL GLOSSARY"), KvIcon::material(ProfileGlyphs::Sidebar::book), true, content());
     fullGlossary_->setObjectName(QStringLiteral("openFullGlossary"));
     connect(fullGlossary_, &KvButtonBase::tapped, this, [this] {
-        if (KvNavigator* nav = KvNavigator::of(this)) nav->push(paths::metricsGlossary());
+        if (KvNavigator* nav = navigatorFor(this)) nav->push(paths::metricsGlossary());
     });
     auto* column = static_cast<QVBoxLayout*>(content()->layout());
     int at = column->count() - 1;

@@ -1,4 +1,5 @@
 #include "app/pages/profile/desktop/panels/help_panels.h"
+#include "app/components/kv_desktop.h"
 
 #include "app/components/kv_label.h"
 #include "app/components/kv_section.h"
@@ -19,7 +20,6 @@
 #include "app/utils/support_contacts.h"
 #include "platform/base/log_categories.h"
 #include "platform/base/task_guard.h"
-#include "platform/system/url_launcher.h"
 
 #include <QDate>
 #include <QPainter>
@@ -75,9 +75,11 @@ PackageInfo PackageInfo::parse(const QString& text) {
     return {text.left(plus), text.mid(plus + 1)};
 }
 
-QCoro::Task<void> openPanelLink(QString url) {
+QCoro::Task<void> openPanelLink(const QWidget* context, QString url) {
+    const std::shared_ptr<KvDesktop> desktop = desktopFor(context);
     try {
-        co_await UrlLauncher::instance().launch(QUrl(url));
+        const QUrl address(url);
+        co_await desktop->openUrl(address);
     } catch (const std::exception& e) {
         qCDebug(kvApp).noquote() << QStringLiteral("Could not open ") + url + QStringLiteral(": ") + QString::fromUtf8(e.what());
     }
@@ -111,7 +113,7 @@ AboutPanel::AboutPanel(QWidget* parent) : KvPanel(QStringLiteral("About"), QStri
         std::function<void()> open;
     };
     const Link table[] = {
-        {ProfileGlyphs::Sidebar::language, "Website", [] { spawn(openPanelLink(legal_pages::siteAddress()), "AboutPanel._launchUrl"); }},
+        {ProfileGlyphs::Sidebar::language, "Website", [self] { spawn(openPanelLink(self, legal_pages::siteAddress()), "AboutPanel._launchUrl"); }},
         {ProfileGlyphs::Sidebar::privacyTip, "Privacy Policy",
          [self] { if (self) spawn(legal_links::openLegalPage(self, legal_pages::privacyAddress()), "openLegalPage"); }},
         {MaterialIcons::description, "Terms & Conditions",
@@ -151,7 +153,7 @@ SupportPanel::SupportPanel(QWidget* parent) : KvPanel(QStringLiteral("Support"),
     const QString site = legal_pages::siteAddress();
     const QString mail = legal_pages::supportEmail();
     QPointer<SupportPanel> self(this);
-    auto link = [](QString url) { return [url] { spawn(openPanelLink(url), "SupportPanel._launchUrl"); }; };
+    auto link = [self](QString url) { return [self, url] { spawn(openPanelLink(self, url), "SupportPanel._launchUrl"); }; };
     struct Entry {
         int section;
         char32_t glyph;
@@ -164,7 +166,7 @@ SupportPanel::SupportPanel(QWidget* parent) : KvPanel(QStringLiteral("Support"),
         {1, ProfileGlyphs::Sidebar::book, QStringLiteral("Documentation"), QStringLiteral("User guides and tutorials"), link(site + QStringLiteral("/docs"))},
         {1, ProfileGlyphs::Sidebar::helpOutline, QStringLiteral("FAQ"), QStringLiteral("Frequently asked questions"),
          [self] {
-             if (KvNavigator* nav = KvNavigator::of(self.data())) nav->push(paths::profileFaq());
+             if (KvNavigator* nav = navigatorFor(self.data())) nav->push(paths::profileFaq());
          }},
         {1, ProfileGlyphs::Sidebar::playCircle, QStringLiteral("Video Tutorials"), QStringLiteral("Learn with video guides"),
          link(site + QStringLiteral("/tutorials"))},

@@ -59,6 +59,6 @@ public:
 };
 
 // Opens the address with the platform's default handler; a platform failure is only logged.
-QCoro::Task<void> openPanelLink(QString url);
+QCoro::Task<void> openPanelLink(const QWidget* context, QString url);
 
 } // namespace kv

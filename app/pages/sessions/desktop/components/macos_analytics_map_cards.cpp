@@ -1,4 +1,5 @@
 #include "app/pages/sessions/desktop/components/macos_analytics_map_cards.h"
+#include "app/components/kv_desktop.h"
 
 #include "app/components/adaptive_app_bar.h"
 #include "app/components/kv_button.h"
@@ -174,10 +175,10 @@ class FullscreenRouteNavigator final : public KvNavigator {
 public:
     explicit FullscreenRouteNavigator(QWidget* page) : page_(page) {}
     void go(const QString& location) override {
-        if (KvNavigator* outer = page_ ? KvNavigator::of(page_->parentWidget()) : nullptr) outer->go(location);
+        if (KvNavigator* outer = page_ ? navigatorFor(page_->parentWidget()) : nullptr) outer->go(location);
     }
     void push(const QString& location) override {
-        if (KvNavigator* outer = page_ ? KvNavigator::of(page_->parentWidget()) : nullptr) outer->push(location);
+        if (KvNavigator* outer = page_ ? navigatorFor(page_->parentWidget()) : nullptr) outer->push(location);
     }
     bool canPop() const override { return true; }
     void pop() override {

@@ -1,4 +1,5 @@
 #include "app/pages/sessions/desktop/components/macos_duplicate_session_dialog.h"
+#include "app/components/kv_desktop.h"
 #include "app/config/route_paths.h"
 
 #include "app/components/kv_chip.h"
@@ -303,7 +304,7 @@ QCoro::Task<void> MacOSDuplicateSessionDialog::runDuplicate(QPointer<MacOSDuplic
         co_return;
     }
     QPointer<QWidget> window = self->window();
-    KvNavigator* navigator = KvNavigator::of(self.data());
+    KvNavigator* navigator = navigatorFor(self.data());
     closeRouteOf(self.data());
     if (window) StandardSnackbarVariants::success(window, QStringLiteral("Session duplicated: ") + name);
     if (navigator) navigator->push(paths::sessionDetails(newId));

@@ -1,4 +1,5 @@
 #include "app/pages/sessions/sheets/import_gps/import_gps_sheet_pieces.h"
+#include "app/components/kv_desktop.h"
 #include "app/design_system/kv_form_builder.h"
 
 namespace kv {
@@ -157,7 +158,8 @@ QCoro::Task<void> ImportGPSDataSheet::browseAndImport(QPointer<ImportGPSDataShee
     std::optional<QString> path;
     std::optional<QString> failure;
     try {
-        auto chosen = OpenFileDialog::instance().choose(QStringLiteral("Select GPS file"), allowedExtensions(state.provider));
+        const std::shared_ptr<KvDesktop> desktop = desktopOf(*container);
+        auto chosen = desktop->chooseOpenFile(QStringLiteral("Select GPS file"), allowedExtensions(state.provider));
         path = co_await std::move(chosen);
     } catch (const std::exception& e) {
         qCDebug(kvApp) << "Error invoking file picker: " << e.what();

@@ -1,4 +1,5 @@
 #include "app/pages/teams/desktop/components/team_screen_components.h"
+#include "app/components/kv_desktop.h"
 
 #include "app/components/kv_icon_button.h"
 #include "app/components/kv_label.h"
@@ -150,7 +151,7 @@ QWidget* teamListEmptyView(const QString& sportFilter, std::function<void()> onN
 TeamsDashboardCrumb::TeamsDashboardCrumb(QWidget* parent) : KvBackLink(QStringLiteral("DASHBOARD"), parent) {
     setObjectName(QStringLiteral("teamsDashboardCrumb"));
     connect(this, &KvButtonBase::tapped, this, [this] {
-        KvNavigator* n = KvNavigator::of(this);
+        KvNavigator* n = navigatorFor(this);
         if (!n) return;
         if (n->canPop()) n->pop();
         else n->go(paths::home());
@@ -161,7 +162,7 @@ QWidget* teamPageBackButton(std::function<void()> fallback, QWidget* parent) {
     auto* back = new KvIconButton(DesktopIcons::back(), QStringLiteral("Back"), 22, KvColor::ink, parent);
     back->setObjectName(QStringLiteral("pageBack"));
     QObject::connect(back, &KvIconButton::tapped, back, [back, fallback] {
-        if (KvNavigator* n = KvNavigator::of(back)) n->back();
+        if (KvNavigator* n = navigatorFor(back)) n->back();
         else if (fallback) fallback();
     });
     return back;

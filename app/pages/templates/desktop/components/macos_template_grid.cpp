@@ -9,6 +9,7 @@
 #include "app/theme/kv/kv_theme.h"
 #include "app/theme/kv/kv_tokens.h"
 #include "app/theme/kv/theme_manager.h"
+#include "platform/base/json.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
