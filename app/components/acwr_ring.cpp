@@ -78,10 +78,7 @@ bool ACWRRing::event(QEvent* e) {
     return KvWidget::event(e);
 }
 
-void ACWRRing::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const KvTokens& t = tokens();
+void ACWRRing::paintBody(QPainter& p, const KvTokens& t) {
     const double s = stroke();
     const double r = (side() - s) / 2;
     const QRectF circle(width() / 2.0 - r, height() / 2.0 - r, 2 * r, 2 * r);

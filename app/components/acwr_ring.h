@@ -29,7 +29,7 @@ public:
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
-    void paintEvent(QPaintEvent*) override;
+    void paintBody(QPainter& p, const KvTokens& t) override;
     void showEvent(QShowEvent* e) override;
     bool event(QEvent* e) override;
 

@@ -134,10 +134,7 @@ OverlayRoute* KvDialog::makeRoute(const QWidget* context) {
     return new OverlayRoute(this, s);
 }
 
-void KvDialog::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const KvTokens& t = tokens();
+void KvDialog::paintBody(QPainter& p, const KvTokens& t) {
     if (options_.sheet) {
         const QPainterPath path = KvPaint::roundedPath(rect(), 8, 0);
         p.fillPath(path, t.surface);

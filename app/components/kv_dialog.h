@@ -60,7 +60,7 @@ signals:
     void secondaryPressed();
 
 protected:
-    void paintEvent(QPaintEvent*) override;
+    void paintBody(QPainter& p, const KvTokens& t) override;
 
 private:
     QString title_;

@@ -19,10 +19,7 @@ QSize KvIconButton::sizeHint() const {
     return {side, side};
 }
 
-void KvIconButton::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const KvTokens& t = tokens();
+void KvIconButton::paintBody(QPainter& p, const KvTokens& t) {
     if (hoverValue() > 0) {
         p.setPen(Qt::NoPen);
         p.setBrush(withOpacity(t.ink, 0.08 * hoverValue()));

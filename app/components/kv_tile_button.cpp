@@ -195,10 +195,7 @@ void KvTileButton::paintText(QPainter& p, const KvTileText& text, const QString&
                  {.alignment = text.alignment, .maxLines = text.maxLines, .ellipsis = text.ellipsis, .textScale = textScale()});
 }
 
-void KvTileButton::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const KvTokens& t = tokens();
+void KvTileButton::paintBody(QPainter& p, const KvTokens& t) {
     const double bw = selected_ && look_.selectedBorderWidth ? *look_.selectedBorderWidth : look_.borderWidth;
     const QRectF r = boxRect();
     const QColor fill = fillAnim_ ? fillAnim_->value(fillColor()) : fillColor();

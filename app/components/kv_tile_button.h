@@ -167,7 +167,7 @@ signals:
     void themeSwitched();
 
 protected:
-    void paintEvent(QPaintEvent*) override;
+    void paintBody(QPainter& p, const KvTokens& t) override;
     void hoverChanged() override;
     void themeChanged() override;
     void keyPressEvent(QKeyEvent*) override;

@@ -37,10 +37,7 @@ public:
     bool on_;
 
 protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KvTokens& t = tokens();
+    void paintBody(QPainter& p, const KvTokens& t) override {
         const QRectF track = QRectF(rect()).adjusted(3, 3, -3, -3);
         KvPaint::box(p, track, track.height() / 2, on_ ? t.accent : t.raised2, on_ ? t.accent : t.lineStrong);
         const double d = track.height() - 6;

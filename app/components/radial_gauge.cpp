@@ -41,10 +41,7 @@ QString RadialGauge::description() const {
     return QString::number(std::lround(f * 100)) + QStringLiteral(" percent") + status;
 }
 
-void RadialGauge::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const KvTokens& t = tokens();
+void RadialGauge::paintBody(QPainter& p, const KvTokens& t) {
     const double s = stroke();
     const double r = (width() - s) / 2;
     const QRectF circle(width() / 2.0 - r, height() / 2.0 - r, 2 * r, 2 * r);

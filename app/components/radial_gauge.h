@@ -24,7 +24,7 @@ public:
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
-    void paintEvent(QPaintEvent*) override;
+    void paintBody(QPainter& p, const KvTokens& t) override;
 
 private:
     int side() const { return 80; }

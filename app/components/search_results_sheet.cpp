@@ -391,10 +391,7 @@ void SearchResultsSheet::keyPressEvent(QKeyEvent* e) {
     KvWidget::keyPressEvent(e);
 }
 
-void SearchResultsSheet::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const KvTokens& t = tokens();
+void SearchResultsSheet::paintBody(QPainter& p, const KvTokens& t) {
     QPainterPath path = KvPaint::roundedPath(QRectF(rect()), 20, 0);
     p.fillPath(path, t.background);
     p.fillPath([&] {

@@ -39,7 +39,7 @@ protected:
     bool keyboardFocused() const { return keyboardFocus_; }
     // The part under pos, or -1 for the button itself.
     virtual int partAt(const QPoint& pos) const { return -1; }
-    void paintEvent(QPaintEvent*) override {}
+    void paintEvent(QPaintEvent*) override { paintHandled(); }
     // Only an active button is pressed (isActive() may be off before setEnabled follows it).
     bool hitButton(const QPoint& pos) const override;
     bool event(QEvent*) override;

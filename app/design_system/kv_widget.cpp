@@ -3,6 +3,7 @@
 #include "app/theme/kv/theme_manager.h"
 
 #include <QEnterEvent>
+#include <QPainter>
 #include <QVariantAnimation>
 #include <algorithm>
 
@@ -130,6 +131,14 @@ void KvWidgetCore::connectTheme() {
 }
 
 KvWidget::KvWidget(QWidget* parent) : QWidget(parent), KvWidgetCore(this) {}
+
+void KvWidget::paintEvent(QPaintEvent*) { paintHandled(); }
+
+void KvWidgetCore::paintHandled() {
+    QPainter p(self_);
+    p.setRenderHint(QPainter::Antialiasing);
+    paintBody(p, tokens());
+}
 
 void KvWidget::enterEvent(QEnterEvent* event) {
     QWidget::enterEvent(event);

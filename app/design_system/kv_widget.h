@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class QPainter;
 class QVariantAnimation;
 
 namespace kv {
@@ -75,6 +76,14 @@ protected:
     virtual void themeChanged() {}
     virtual void hoverChanged() {}
 
+    // What the component paints, on an antialiased painter with the theme's tokens; its base's
+    // paintEvent calls it (paintHandled).
+    virtual void paintBody(QPainter& p, const KvTokens& t) {
+        (void)p;
+        (void)t;
+    }
+    void paintHandled();
+
     // Called from the widget's handlers after its base's.
     void enterHandled();
     void leaveHandled();
@@ -104,6 +113,7 @@ protected:
     void leaveEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 };
 
 } // namespace kv

@@ -96,10 +96,7 @@ int AccelDecelBars::barAt(const QPointF& pos) const {
     }
     return -1;
 }
-void AccelDecelBars::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const KvTokens& t = tokens();
+void AccelDecelBars::paintBody(QPainter& p, const KvTokens& t) {
     if (large_) {
         QColor grid = t.lineStrong;
         grid.setAlphaF(0.5f);

@@ -32,7 +32,7 @@ public:
     int barAt(const QPointF& pos) const;
 
 protected:
-    void paintEvent(QPaintEvent*) override;
+    void paintBody(QPainter& p, const KvTokens& t) override;
     bool event(QEvent*) override;
 
 private:

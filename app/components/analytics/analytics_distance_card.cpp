@@ -73,10 +73,7 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KvTokens& t = tokens();
+    void paintBody(QPainter& p, const KvTokens& t) override {
         const QRectF r(rect());
         QPainterPath clip;
         clip.addRoundedRect(r, 4, 4);

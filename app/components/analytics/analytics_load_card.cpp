@@ -110,10 +110,7 @@ public:
     QSize sizeHint() const override { return {240, int(bands_.size()) * lineHeight}; }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KvTokens& t = tokens();
+    void paintBody(QPainter& p, const KvTokens& t) override {
         int64_t largest = 0;
         for (const auto& b : bands_) largest = std::max(largest, b.count);
         const TextStyle style = AnalyticsText::barlow(11, 600);
@@ -199,10 +196,7 @@ QString LoadMiniGauge::centreText() const {
 }
 QString LoadMiniGauge::unitText() const { return metric_ && value_ ? metricUnit(*metric_, {}) : QString(); }
 
-void LoadMiniGauge::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const KvTokens& t = tokens();
+void LoadMiniGauge::paintBody(QPainter& p, const KvTokens& t) {
     const QRectF ring(8, 4, 56, 56);
     p.setPen(QPen(t.lineStrong, 6, Qt::SolidLine, Qt::FlatCap));
     p.drawEllipse(ring);

@@ -140,10 +140,7 @@ void AnalyticsMetricCard::applyDensity() {
     if (expanded_) expanded_->setVisible(detail);
 }
 
-void AnalyticsMetricCard::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const KvTokens& t = tokens();
+void AnalyticsMetricCard::paintBody(QPainter& p, const KvTokens& t) {
     KvPaint::box(p, QRectF(rect()), 8, t.surface, t.line);
     if (divider_->isVisible()) {
         const double y = divider_->geometry().center().y();

@@ -42,7 +42,7 @@ protected:
     ProviderContainer& container() const { return container_; }
     // Replaces both contents (the old ones are deleted).
     void setContents(QWidget* collapsedContent, QWidget* expandedContent);
-    void paintEvent(QPaintEvent*) override;
+    void paintBody(QPainter& p, const KvTokens& t) override;
 
 private:
     void applyDensity();

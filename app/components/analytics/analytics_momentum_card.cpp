@@ -100,10 +100,7 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KvTokens& t = tokens();
+    void paintBody(QPainter& p, const KvTokens& t) override {
         const QRectF bar(8, 7, width() - 16.0, 8);
         QLinearGradient g(bar.topLeft(), bar.topRight());
         g.setColorAt(0, t.blue);
@@ -213,10 +210,7 @@ void MomentumTimeSeriesChart::apply(const AsyncValue<std::vector<GpsHeatmapPoint
     update();
 }
 
-void MomentumTimeSeriesChart::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const KvTokens& t = tokens();
+void MomentumTimeSeriesChart::paintBody(QPainter& p, const KvTokens& t) {
     p.setFont(AnalyticsText::overline(10).font());
     p.setPen(t.readable(t.inkSubtle, t.surface));
     p.drawText(QRectF(0, 0, width(), 16), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("MOMENTUM OVER TIME"));

@@ -59,7 +59,7 @@ public:
     QSize sizeHint() const override { return {480, 260}; }
 
 protected:
-    void paintEvent(QPaintEvent*) override;
+    void paintBody(QPainter& p, const KvTokens& t) override;
 
 private:
     void apply(const AsyncValue<std::vector<GpsHeatmapPoint>>& value);

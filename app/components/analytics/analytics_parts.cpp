@@ -39,10 +39,7 @@ AnalyticsIcon::AnalyticsIcon(KvIcon icon, double size, AnalyticsColor color, KvC
     setFixedSize(sizeHint());
 }
 QSize AnalyticsIcon::sizeHint() const { return {int(std::ceil(size_)), int(std::ceil(size_))}; }
-void AnalyticsIcon::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const KvTokens& t = tokens();
+void AnalyticsIcon::paintBody(QPainter& p, const KvTokens& t) {
     const QColor c = color_(t);
     paintKvIcon(p, QRectF(rect()), icon_, size_, t.readable(c, analyticsTint(c, t.color(base_), tint_), 3.0));
 }
@@ -102,20 +99,14 @@ NoticeStrip::NoticeStrip(const QString& text, QWidget* parent) : KvWidget(parent
     row->addWidget(l, 1);
 }
 
-void NoticeStrip::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const KvTokens& t = tokens();
+void NoticeStrip::paintBody(QPainter& p, const KvTokens& t) {
     KvPaint::box(p, QRectF(rect()), 4, t.raised);
     p.fillRect(QRectF(0, 0, 2, height()), t.amber);
 }
 
 RaisedBox::RaisedBox(double radius, double inset, QWidget* parent) : KvWidget(parent), radius_(radius), inset_(inset) {}
 
-void RaisedBox::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const KvTokens& t = tokens();
+void RaisedBox::paintBody(QPainter& p, const KvTokens& t) {
     KvPaint::box(p, QRectF(rect()).adjusted(inset_, inset_, -inset_, -inset_), radius_, t.raised, t.line);
 }
 

@@ -51,7 +51,7 @@ public:
     QSize sizeHint() const override;
 
 protected:
-    void paintEvent(QPaintEvent*) override;
+    void paintBody(QPainter& p, const KvTokens& t) override;
 
 private:
     KvIcon icon_;
@@ -114,7 +114,7 @@ public:
     QString text() const { return text_; }
 
 protected:
-    void paintEvent(QPaintEvent*) override;
+    void paintBody(QPainter& p, const KvTokens& t) override;
 
 private:
     QString text_;
@@ -127,7 +127,7 @@ public:
     explicit RaisedBox(double radius, double inset = 0, QWidget* parent = nullptr);
 
 protected:
-    void paintEvent(QPaintEvent*) override;
+    void paintBody(QPainter& p, const KvTokens& t) override;
 
 private:
     double radius_, inset_;

@@ -76,10 +76,7 @@ double SpeedPerformanceBand::markerX() const {
     return bar.left() + bar.width() * speedBandMarkerFraction(percentage_);
 }
 
-void SpeedPerformanceBand::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const KvTokens& t = tokens();
+void SpeedPerformanceBand::paintBody(QPainter& p, const KvTokens& t) {
     const QRectF bar = barRect();
     QLinearGradient g(bar.topLeft(), bar.topRight());
     g.setColorAt(0, t.red);

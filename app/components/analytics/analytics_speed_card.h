@@ -58,7 +58,7 @@ public:
     QRectF barRect() const;
 
 protected:
-    void paintEvent(QPaintEvent*) override;
+    void paintBody(QPainter& p, const KvTokens& t) override;
 
 private:
     double percentage_;

@@ -56,10 +56,7 @@ SprintRunBar::SprintRunBar(const QString& label, double value, double scale, KvC
 
 QString SprintRunBar::valueText() const { return toStringAsFixed(value_, 0); }
 
-void SprintRunBar::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const KvTokens& t = tokens();
+void SprintRunBar::paintBody(QPainter& p, const KvTokens& t) {
     const QColor c = t.readable(t.color(color_), t.raised);
     TextStyle st = AnalyticsText::overline(10);
     st.color = c;

@@ -39,7 +39,7 @@ public:
     QString valueText() const;
 
 protected:
-    void paintEvent(QPaintEvent*) override;
+    void paintBody(QPainter& p, const KvTokens& t) override;
 
 private:
     QString label_;

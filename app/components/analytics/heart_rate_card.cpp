@@ -32,10 +32,7 @@ public:
     double fill() const { return fill_; }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KvTokens& t = tokens();
+    void paintBody(QPainter& p, const KvTokens& t) override {
         const QRectF r(rect());
         KvPaint::box(p, r, 4, t.raised);
         if (fill_ > 0) KvPaint::box(p, QRectF(r.left(), r.top(), r.width() * fill_, r.height()), 4, t.color(color_));

@@ -37,10 +37,7 @@ public:
     QString text() const { return text_; }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KvTokens& t = tokens();
+    void paintBody(QPainter& p, const KvTokens& t) override {
         const QColor c = color_ ? (*color_)(t) : t.inkMuted;
         KvPaint::box(p, QRectF(rect()), 4, withOpacity(c, 0.12), withOpacity(c, 0.4));
         TextStyle st = style();

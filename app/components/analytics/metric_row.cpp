@@ -70,10 +70,7 @@ QSize MetricValueChip::sizeHint() const {
     return {int(std::ceil(w)), int(std::ceil(h))};
 }
 
-void MetricValueChip::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const KvTokens& t = tokens();
+void MetricValueChip::paintBody(QPainter& p, const KvTokens& t) {
     const QColor c = options_.fixedColor ? *options_.fixedColor : t.color(color());
     KvPaint::box(p, QRectF(rect()), 6, withOpacity(c, 0.08 + 0.06 * hoverValue()), withOpacity(c, 0.30));
     const QColor fill = analyticsTint(c, t.surface);

@@ -60,10 +60,7 @@ QSize ProvenanceBadge::sizeHint() const {
     return {int(std::ceil(s.width())) + 16, int(std::ceil(s.height())) + 8};
 }
 
-void ProvenanceBadge::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const KvTokens& t = tokens();
+void ProvenanceBadge::paintBody(QPainter& p, const KvTokens& t) {
     // Readable on a card's surface and on the page behind it.
     const QColor c = t.readable(t.readable(t.accent, t.background), t.surface);
     KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, Qt::transparent, c);

@@ -29,10 +29,7 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KvTokens& t = tokens();
+    void paintBody(QPainter& p, const KvTokens& t) override {
         const QColor fill = t.color(rtpProgressColor(percent_));
         const double w = width();
         KvPaint::box(p, QRectF(0, 0, w, 8), 4, t.lineStrong);
@@ -229,10 +226,7 @@ QSize RTPStatusBadge::sizeHint() const {
     return QSize(int(std::ceil(10 + 14 + 6 + t.width() + 10)), int(std::ceil(std::max(t.height(), 14.0) + 10)));
 }
 
-void RTPStatusBadge::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const KvTokens& t = tokens();
+void RTPStatusBadge::paintBody(QPainter& p, const KvTokens& t) {
     const QColor tone = t.color(stageColor());
     const QColor fill = mixColor(t.surface, tone, 0.14);
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
@@ -331,10 +325,7 @@ bool RTPStageHistoryTile::isRegressionNote(const std::optional<QString>& notes) 
     return notes && notes->trimmed().startsWith(QStringLiteral("Regressed"));
 }
 
-void RTPStageHistoryTile::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const KvTokens& t = tokens();
+void RTPStageHistoryTile::paintBody(QPainter& p, const KvTokens& t) {
     const QColor tone = successful_ ? t.green : t.red;
     const double cx = kRtpMarker / 2.0;
     if (!isLast_) KvPaint::box(p, QRectF(cx - 1, kRtpMarker, 2, height() - kRtpMarker), 1, t.lineStrong);

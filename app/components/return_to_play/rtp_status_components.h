@@ -65,7 +65,7 @@ public:
     QSize sizeHint() const override;
 
 protected:
-    void paintEvent(QPaintEvent*) override;
+    void paintBody(QPainter& p, const KvTokens& t) override;
 
 private:
     RTPStage stage_;
@@ -87,7 +87,7 @@ public:
     bool isSuccessful() const { return successful_; }
 
 protected:
-    void paintEvent(QPaintEvent*) override;
+    void paintBody(QPainter& p, const KvTokens& t) override;
 
 private:
     bool isLast_;

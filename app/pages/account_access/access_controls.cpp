@@ -64,10 +64,7 @@ AccessIndicator::AccessIndicator(bool selected, IndicatorShape shape, QWidget* p
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-void AccessIndicator::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const KvTokens& t = tokens();
+void AccessIndicator::paintBody(QPainter& p, const KvTokens& t) {
     const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
     const double radius = shape_ == IndicatorShape::radio ? 8 : 5;
     const QColor edge = selected_ ? t.accent : t.inkSubtle;
@@ -255,10 +252,7 @@ QSize AccessPill::sizeHint() const {
     return QSize(int(std::ceil(s.width() + 12)), int(std::ceil(s.height() + 4)));
 }
 
-void AccessPill::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const KvTokens& t = tokens();
+void AccessPill::paintBody(QPainter& p, const KvTokens& t) {
     const QColor ink = t.readable(t.color(color_), t.surface);
     KvPaint::box(p, QRectF(rect()), 8, Qt::transparent, ink);
     TextStyle style = controlsPillStyle();

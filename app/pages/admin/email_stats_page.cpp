@@ -48,10 +48,7 @@ public:
     QVBoxLayout* column() const { return layout_; }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KvTokens& t = tokens();
+    void paintBody(QPainter& p, const KvTokens& t) override {
         KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, t.surface, t.line);
         if (bar_) p.fillRect(QRectF(1, 1, 4, height() - 2), t.color(*bar_));
     }

@@ -94,10 +94,7 @@ protected:
         return KvWidget::eventFilter(watched, event);
     }
     void themeChanged() override { style(); }
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KvTokens& t = tokens();
+    void paintBody(QPainter& p, const KvTokens& t) override {
         const QColor border = input_->hasFocus() ? t.focus : !input_->text().isEmpty() ? withOpacity(t.accent, 0.5) : t.lineStrong;
         p.setPen(QPen(border, 1));
         p.setBrush(t.surface);

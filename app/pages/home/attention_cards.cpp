@@ -104,10 +104,7 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KvTokens& t = tokens();
+    void paintBody(QPainter& p, const KvTokens& t) override {
         attentionGlyphTile(p, QRectF(4, 14, 36, 36), QStringLiteral("✓"), t.green, t.surface, t);
         TextStyle title = KvTheme::sansStyle({.fontSize = 13, .fontWeight = 800, .letterSpacing = 1.0});
         title.color = t.readable(t.green, t.surface);

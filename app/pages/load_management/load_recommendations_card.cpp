@@ -131,10 +131,7 @@ QString LoadRecommendationsCard::intensityText() const { return intensity_->text
 QString LoadRecommendationsCard::confidenceText() const { return confidence_->text(); }
 QString LoadRecommendationsCard::confidenceLabel() const { return band_->text(); }
 
-void LoadRecommendationsCard::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const KvTokens& t = tokens();
+void LoadRecommendationsCard::paintBody(QPainter& p, const KvTokens& t) {
     const QColor tone = t.color(tone_);
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);

@@ -40,7 +40,7 @@ public:
     QString confidenceLabel() const;
 
 protected:
-    void paintEvent(QPaintEvent*) override;
+    void paintBody(QPainter& p, const KvTokens& t) override;
 
 private:
     Json map_;

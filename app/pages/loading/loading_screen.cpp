@@ -160,10 +160,7 @@ void LoadingScreen::resizeEvent(QResizeEvent* e) {
     placeNotice();
 }
 
-void LoadingScreen::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const KvTokens& t = tokens();
+void LoadingScreen::paintBody(QPainter& p, const KvTokens& t) {
     p.fillRect(rect(), t.background);
 
     const double ms = double(elapsed());

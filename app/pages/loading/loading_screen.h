@@ -33,7 +33,7 @@ public:
     void setElapsedForTesting(qint64 ms);
 
 protected:
-    void paintEvent(QPaintEvent*) override;
+    void paintBody(QPainter& p, const KvTokens& t) override;
     void resizeEvent(QResizeEvent*) override;
 
 private:

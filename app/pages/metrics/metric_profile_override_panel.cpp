@@ -45,10 +45,7 @@ public:
     explicit OverrideBox(bool error = false, QWidget* parent = nullptr) : KvWidget(parent), error_(error) {}
 
 protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KvTokens& t = tokens();
+    void paintBody(QPainter& p, const KvTokens& t) override {
         p.setPen(QPen(error_ ? t.red : t.line, 1));
         p.setBrush(t.raised);
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);

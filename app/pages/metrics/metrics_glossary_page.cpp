@@ -160,10 +160,7 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KvTokens& t = tokens();
+    void paintBody(QPainter& p, const KvTokens& t) override {
         const QColor c = color_(t);
         KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, faded(c, 0.05), faded(c, 0.20));
         paintKvIcon(p, QRectF(14, 12, 20, 20), KvIcon::material(icon_), 18, readableEverywhere(t, c, 0.10, 3.0));

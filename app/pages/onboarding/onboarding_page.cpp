@@ -260,10 +260,7 @@ void OnboardingPageView::resizeEvent(QResizeEvent* e) {
     layoutPages();
 }
 
-void OnboardingPageView::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const KvTokens& t = tokens();
+void OnboardingPageView::paintBody(QPainter& p, const KvTokens& t) {
     p.fillRect(rect(), t.background);
     // Page dots at the left of the footer.
     for (int i = 0; i < pageCount(); ++i) {

@@ -263,10 +263,7 @@ void PlayerLastSessionCard::rebuild() {
     }
 }
 
-void PlayerLastSessionCard::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const KvTokens& t = tokens();
+void PlayerLastSessionCard::paintBody(QPainter& p, const KvTokens& t) {
     KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, t.surface, hasFocus() ? t.accent : t.line);
     for (QWidget* d : findChildren<QWidget*>(QStringLiteral("lastSessionDivider")))
         if (d->isVisible()) KvPaint::hline(p, 16, width() - 16, d->mapTo(this, QPoint(0, 0)).y(), t.line);

@@ -73,7 +73,7 @@ public:
     bool opens() const { return row_.session_id.has_value(); }
 
 protected:
-    void paintEvent(QPaintEvent*) override;
+    void paintBody(QPainter& p, const KvTokens& t) override;
 
 private:
     void rebuild();

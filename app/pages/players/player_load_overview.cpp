@@ -603,10 +603,7 @@ void PlayerLoadOverview::resizeEvent(QResizeEvent* e) {
     layoutRing();
 }
 
-void PlayerLoadOverview::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const KvTokens& t = tokens();
+void PlayerLoadOverview::paintBody(QPainter& p, const KvTokens& t) {
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
     p.fillPath(path, t.surface);

@@ -71,7 +71,7 @@ public:
     int trackerCloses() const { return trackerCloses_; }
 
 protected:
-    void paintEvent(QPaintEvent*) override;
+    void paintBody(QPainter& p, const KvTokens& t) override;
     void resizeEvent(QResizeEvent*) override;
 
 private:

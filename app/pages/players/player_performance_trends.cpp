@@ -102,10 +102,7 @@ public:
     QSize minimumSizeHint() const override { return {60, sizeHint().height()}; }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KvTokens& t = tokens();
+    void paintBody(QPainter& p, const KvTokens& t) override {
         QColor tint = t.color(color_);
         tint.setAlphaF(0.12);
         const QColor bg = trendBlend(tint, t.surface);
@@ -342,10 +339,7 @@ QString TrendChartView::tooltipAt(int i) const {
 
 QRectF TrendChartView::plotRect() const { return QRectF(56, 22, std::max(10, width() - 70), std::max(10, height() - 50)); }
 
-void TrendChartView::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const KvTokens& t = tokens();
+void TrendChartView::paintBody(QPainter& p, const KvTokens& t) {
     const QColor muted = t.readable(t.inkMuted, t.surface);
     const QFont small = fontFor(KvTheme::sansStyle({.fontSize = 10.5}));
     p.setFont(small);

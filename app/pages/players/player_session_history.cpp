@@ -52,10 +52,7 @@ public:
     QSize minimumSizeHint() const override { return {150, sizeHint().height()}; }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KvTokens& t = tokens();
+    void paintBody(QPainter& p, const KvTokens& t) override {
         KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, t.raised, t.line);
         const QRectF tile(12, (height() - 36) / 2.0, 36, 36);
         KvPaint::box(p, tile, 6, t.surface, t.line);

@@ -103,10 +103,7 @@ QSize ComparisonRowView::sizeHint() const {
 
 QSize ComparisonRowView::minimumSizeHint() const { return {160, sizeHint().height()}; }
 
-void ComparisonRowView::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const KvTokens& t = tokens();
+void ComparisonRowView::paintBody(QPainter& p, const KvTokens& t) {
     const double s = textScale();
     const double w = width();
     const QColor tone = t.readable(t.color(differenceColor()), t.surface);
@@ -322,10 +319,7 @@ bool PlayerComparisonCard::event(QEvent* e) {
     return KvWidget::event(e);
 }
 
-void PlayerComparisonCard::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const KvTokens& t = tokens();
+void PlayerComparisonCard::paintBody(QPainter& p, const KvTokens& t) {
     KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, t.surface, t.line);
 }
 

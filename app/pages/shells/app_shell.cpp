@@ -89,10 +89,7 @@ QRect PhoneTabBar::tabRect(int index) const {
     return QRect(x0, 0, x1 - x0, height());
 }
 
-void PhoneTabBar::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const KvTokens& t = tokens();
+void PhoneTabBar::paintBody(QPainter& p, const KvTokens& t) {
     p.fillRect(rect(), t.surface);
     p.fillRect(QRect(0, 0, width(), 1), t.line);
     const double scale = cappedScale();

@@ -28,7 +28,7 @@ public:
     QSize sizeHint() const override;
 
 protected:
-    void paintEvent(QPaintEvent*) override;
+    void paintBody(QPainter& p, const KvTokens& t) override;
     void keyPressEvent(QKeyEvent*) override;
     // The tab under pos.
     int partAt(const QPoint& pos) const override;

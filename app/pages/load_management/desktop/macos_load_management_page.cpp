@@ -156,10 +156,7 @@ public:
     QString text() const { return label_ + QLatin1Char(' ') + QString::number(count_); }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KvTokens& t = tokens();
+    void paintBody(QPainter& p, const KvTokens& t) override {
         const QColor c = t.color(color_);
         p.setPen(Qt::NoPen);
         p.setBrush(c);

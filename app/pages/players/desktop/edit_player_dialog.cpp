@@ -55,10 +55,7 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KvTokens& t = tokens();
+    void paintBody(QPainter& p, const KvTokens& t) override {
         KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, t.raised, t.blue);
         paintKvIcon(p, QRectF(12, 0, 24, height()), KvIcon::material(MaterialIcons::infoOutline), 20, t.readable(t.blue, t.raised));
     }

@@ -54,10 +54,7 @@ public:
     explicit ErrorBox(QWidget* parent) : KvWidget(parent) {}
 
 protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KvTokens& t = tokens();
+    void paintBody(QPainter& p, const KvTokens& t) override {
         KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, t.surface, t.red);
         paintKvIcon(p, QRectF(10, 10, 22, 22), KvIcon::material(MaterialIcons::errorOutline), 20, t.readable(t.red, t.surface));
     }
@@ -129,10 +126,7 @@ void TeamCheckboxTile::setAssignment(const std::optional<TeamAssignment>& assign
     update();
 }
 
-void TeamCheckboxTile::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const KvTokens& t = tokens();
+void TeamCheckboxTile::paintBody(QPainter& p, const KvTokens& t) {
     const QColor fill = hover_ ? t.raised : t.surface;
     KvPaint::box(p, QRectF(rect()).adjusted(1, 1, -1, -1), 8, fill, selected_ ? t.accent : t.line, selected_ ? 2 : 1);
     const QRectF box(14, (kTopLine - 20) / 2.0, 20, 20);

@@ -41,7 +41,7 @@ signals:
     void roleChanged(const QString& role);
 
 protected:
-    void paintEvent(QPaintEvent*) override;
+    void paintBody(QPainter& p, const KvTokens& t) override;
     // The top line (box and name) toggles; the fields under it are the fields'.
     bool hitButton(const QPoint& pos) const override;
     // Return and Enter go on to the dialog (the tile toggles on a click or Space).

@@ -32,10 +32,7 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KvTokens& t = tokens();
+    void paintBody(QPainter& p, const KvTokens& t) override {
         const QColor tone = t.color(tone_);
         KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, t.raised, tone);
         paintKvIcon(p, QRectF(12, 0, 24, height()), KvIcon::material(glyph_), 20, t.readable(tone, t.raised));

@@ -49,10 +49,7 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KvTokens& t = tokens();
+    void paintBody(QPainter& p, const KvTokens& t) override {
         QColor tint = t.accent;
         tint.setAlphaF(0.16);
         const double a = tint.alphaF();

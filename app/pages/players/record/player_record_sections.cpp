@@ -84,10 +84,7 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KvTokens& t = tokens();
+    void paintBody(QPainter& p, const KvTokens& t) override {
         KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, t.raised, t.line);
         const QColor tint = t.color(card_.tint);
         const QRectF tile(12, 12, 30, 30);
@@ -160,10 +157,7 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KvTokens& t = tokens();
+    void paintBody(QPainter& p, const KvTokens& t) override {
         KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, t.raised, hovered() ? t.accent : t.line);
         if (hovered()) p.fillRect(QRectF(0, 0, 3, height()), t.accent);
         if (hasFocus()) KvPaint::focusRing(p, QRectF(rect()).adjusted(1, 1, -1, -1), 6, t.ink);
@@ -200,10 +194,7 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KvTokens& t = tokens();
+    void paintBody(QPainter& p, const KvTokens& t) override {
         const QRectF box(8, 8, 96, 96);
         KvPaint::box(p, box, 12, mixColor(t.surface, sport_, 0.16), sport_, 2);
         TextStyle s = KvTheme::sansStyle({.fontSize = 34, .fontWeight = 800});
@@ -280,10 +271,7 @@ RecordCollapsibleHeader::RecordCollapsibleHeader(const QString& title, KvIcon ic
 
 QSize RecordCollapsibleHeader::sizeHint() const { return QSize(240, 46); }
 
-void RecordCollapsibleHeader::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const KvTokens& t = tokens();
+void RecordCollapsibleHeader::paintBody(QPainter& p, const KvTokens& t) {
     const QColor bg = hovered() ? mixColor(t.surface, t.ink, 0.05) : t.surface;
     p.fillRect(QRectF(rect()).adjusted(1, 1, -1, 0), bg);
     if (brutalist_ && hovered()) p.fillRect(QRectF(1, 1, 3, height() - 1), t.accent);

@@ -144,10 +144,7 @@ void SportRow::resizeEvent(QResizeEvent*) {
     star_->setGeometry(std::min(titleEnd, width() - 76), (height() - 28) / 2, 28, 28);
 }
 
-void SportRow::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const KvTokens& t = tokens();
+void SportRow::paintBody(QPainter& p, const KvTokens& t) {
     const QColor bg = hovered() ? t.raised : t.surface;
     const QColor red = t.readable(t.red, bg);
     const QColor tone = selected_ ? red : t.inkMuted;

@@ -55,7 +55,7 @@ signals:
     void focused();
 
 protected:
-    void paintEvent(QPaintEvent*) override;
+    void paintBody(QPainter& p, const KvTokens& t) override;
     void resizeEvent(QResizeEvent*) override;
     // Return and Enter go on to the selector's parent (the row toggles on a click or Space).
     void keyPressEvent(QKeyEvent*) override;

@@ -309,10 +309,7 @@ QString SessionBarChart::tooltipText(int i) const {
     return labels_.at(size_t(i)) + QLatin1Char('\n') + toStringAsFixed(values_.at(size_t(i)), 1);
 }
 
-void SessionBarChart::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const KvTokens& t = tokens();
+void SessionBarChart::paintBody(QPainter& p, const KvTokens& t) {
     TextStyle title = chartTitleStyle();
     title.color = t.readable(t.inkMuted, t.surface);
     KvText::draw(p, QRectF(0, 0, width(), kChartTitleHeight - 6), title, title_.toUpper(),

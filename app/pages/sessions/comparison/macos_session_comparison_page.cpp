@@ -172,10 +172,7 @@ protected:
         }
         return KvWidget::event(e);
     }
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KvTokens& t = tokens();
+    void paintBody(QPainter& p, const KvTokens& t) override {
         KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, fill(), hot() ? t.accent : t.line);
         p.fillRect(QRectF(1, 8, 2, height() - 16), comparisonSessionAccentColors(t)[size_t(colour_ % 4)]);
     }

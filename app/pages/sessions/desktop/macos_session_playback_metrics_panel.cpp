@@ -55,10 +55,7 @@ QStringList PlaybackMetricsPanel::texts() const {
     return out;
 }
 
-void PlaybackMetricsPanel::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const KvTokens& t = tokens();
+void PlaybackMetricsPanel::paintBody(QPainter& p, const KvTokens& t) {
     const double scale = textScale();
     p.fillRect(rect(), t.surface);
     p.fillRect(QRect(0, 0, 1, height()), t.line);

@@ -179,7 +179,7 @@ public:
     QSize minimumSizeHint() const override { return QSize(280, 200); }
 
 protected:
-    void paintEvent(QPaintEvent*) override;
+    void paintBody(QPainter& p, const KvTokens& t) override;
 
 private:
     LiveMetrics metrics_;

@@ -105,10 +105,7 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KvTokens& t = tokens();
+    void paintBody(QPainter& p, const KvTokens& t) override {
         QColor fill = t.color(fill_);
         if (fillOpacity_ < 1.0) fill = mixColor(t.surface, fill, fillOpacity_);
         const double inset = border_ ? borderWidth_ / 2 : 0;
@@ -163,10 +160,7 @@ protected:
         }
         KvButtonBase::mouseReleaseEvent(e);
     }
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KvTokens& t = tokens();
+    void paintBody(QPainter& p, const KvTokens& t) override {
         QColor f = t.color(fill);
         if (fillOpacity < 1.0) f = mixColor(t.raised, f, fillOpacity);
         f = mixColor(f, t.ink, 0.05 * hoverValue());

@@ -192,10 +192,7 @@ void SetWeightSheet::showEvent(QShowEvent* e) {
     QMetaObject::invokeMethod(this, [this] { field_->editor()->setFocus(Qt::OtherFocusReason); }, Qt::QueuedConnection);
 }
 
-void SetWeightSheet::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const KvTokens& t = tokens();
+void SetWeightSheet::paintBody(QPainter& p, const KvTokens& t) {
     const QRectF r(rect());
     if (showHandle_) {
         p.fillPath(KvPaint::roundedPath(r, 16, 0), t.surface);

@@ -43,7 +43,7 @@ public:
     void handleSave();
 
 protected:
-    void paintEvent(QPaintEvent*) override;
+    void paintBody(QPainter& p, const KvTokens& t) override;
     void showEvent(QShowEvent*) override;
 
 private:

@@ -64,10 +64,7 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KvTokens& t = tokens();
+    void paintBody(QPainter& p, const KvTokens& t) override {
         const QColor fill = tint_ ? mixColor(t.surface, t.color(*tint_), 0.14) : t.surface;
         p.setPen(QPen(tint_ ? withOpacity(t.color(*tint_), 0.6) : t.line, 1));
         p.setBrush(fill);

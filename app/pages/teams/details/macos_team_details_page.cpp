@@ -121,10 +121,7 @@ QString MacOSTeamHeroBanner::sessionsText() const { return detailsCount(team_.se
 
 QSize MacOSTeamHeroBanner::sizeHint() const { return QSize(600, int(std::ceil(kBannerPad * 2 + 64 + 18 + kTileHeight * textScale()))); }
 
-void MacOSTeamHeroBanner::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const KvTokens& t = tokens();
+void MacOSTeamHeroBanner::paintBody(QPainter& p, const KvTokens& t) {
     const double scale = textScale();
     paintBarSurface(p, this, t);
     const QRectF tile(kBannerPad, kBannerPad, 64, 64);
@@ -229,10 +226,7 @@ QRect MacOSTeamTabBar::tabRect(int index) const {
     return {};
 }
 
-void MacOSTeamTabBar::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const KvTokens& t = tokens();
+void MacOSTeamTabBar::paintBody(QPainter& p, const KvTokens& t) {
     const double scale = textScale();
     paintBarSurface(p, this, t);
     for (int i = 0; i < int(tabs_.size()); ++i) {

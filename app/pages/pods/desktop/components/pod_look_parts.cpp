@@ -120,10 +120,7 @@ QSize PodMenuButton::sizeHint() const {
     return QSize(int(w) + (hasDirection_ ? 62 : 40), 30);
 }
 
-void PodMenuButton::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const KvTokens& t = tokens();
+void PodMenuButton::paintBody(QPainter& p, const KvTokens& t) {
     QColor hover = t.raised;
     hover.setAlphaF(hoverValue());
     p.setPen(Qt::NoPen);

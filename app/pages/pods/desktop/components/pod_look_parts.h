@@ -52,7 +52,7 @@ public:
     QSize sizeHint() const override;
 
 protected:
-    void paintEvent(QPaintEvent*) override;
+    void paintBody(QPainter& p, const KvTokens& t) override;
     // The arrow (a part of its own).
     int partAt(const QPoint& pos) const override;
 

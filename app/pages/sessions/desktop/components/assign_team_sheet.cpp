@@ -262,10 +262,7 @@ QCoro::Task<void> AssignTeamSheet::assignTeam(QPointer<AssignTeamSheet> self, Te
 
 QSize AssignTeamSheet::sizeHint() const { return QSize(480, 520); }
 
-void AssignTeamSheet::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const KvTokens& t = tokens();
+void AssignTeamSheet::paintBody(QPainter& p, const KvTokens& t) {
     p.setPen(QPen(t.lineStrong, 1));
     p.setBrush(t.surface);
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);

@@ -44,7 +44,7 @@ public:
     static QCoro::Task<void> assignTeam(QPointer<AssignTeamSheet> self, TeamModel team);
 
 protected:
-    void paintEvent(QPaintEvent*) override;
+    void paintBody(QPainter& p, const KvTokens& t) override;
     void keyPressEvent(QKeyEvent*) override;
 
 private:

@@ -318,10 +318,7 @@ QSize CreateSessionButton::sizeHint() const {
     return QSize(int(std::ceil(s.width())) + 32 + (lead_ ? 22 : 0) + (trail_ ? 22 : 0), 36);
 }
 
-void CreateSessionButton::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const KvTokens& t = tokens();
+void CreateSessionButton::paintBody(QPainter& p, const KvTokens& t) {
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QColor ink = t.ink;
     const bool enabled = isActive();

@@ -150,10 +150,7 @@ QSize DeviceRow::sizeHint() const {
     return QSize(320, int(std::ceil(std::max(h, 20.0) + 20)));
 }
 
-void DeviceRow::paintEvent(QPaintEvent* e) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const KvTokens& t = tokens();
+void DeviceRow::paintBody(QPainter& p, const KvTokens& t) {
     const bool on = isActive();
     const double hover = on ? hoverValue() : 0;
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);

@@ -70,7 +70,7 @@ public:
     QSize minimumSizeHint() const override { return QSize(120, sizeHint().height()); }
 
 protected:
-    void paintEvent(QPaintEvent*) override;
+    void paintBody(QPainter& p, const KvTokens& t) override;
     // Up and down move to the row above or below, as Shift+Tab and Tab do.
     void keyPressEvent(QKeyEvent*) override;
 

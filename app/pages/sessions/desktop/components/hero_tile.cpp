@@ -39,10 +39,7 @@ KvColor HeroTile::valueColor() const { return data_.value == QStringLiteral("\u2
 QSize HeroTile::sizeHint() const { return QSize(150, kHeroTileHeight); }
 QSize HeroTile::minimumSizeHint() const { return QSize(64, kHeroTileHeight); }
 
-void HeroTile::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const KvTokens& t = tokens();
+void HeroTile::paintBody(QPainter& p, const KvTokens& t) {
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     KvPaint::box(p, r, 6, t.background, t.lineStrong);
     if (data_.accent) {

@@ -158,10 +158,7 @@ void AnalyticsCardShell::setTrailing(QWidget* trailing) {
     }
 }
 
-void AnalyticsCardShell::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const KvTokens& t = tokens();
+void AnalyticsCardShell::paintBody(QPainter& p, const KvTokens& t) {
     KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, t.surface, t.line);
 }
 

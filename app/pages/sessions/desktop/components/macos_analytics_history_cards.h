@@ -30,7 +30,7 @@ public:
     QWidget* trailing() const { return trailing_; }
 
 protected:
-    void paintEvent(QPaintEvent*) override;
+    void paintBody(QPainter& p, const KvTokens& t) override;
 
 private:
     QString title_;

@@ -62,10 +62,7 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KvTokens& t = tokens();
+    void paintBody(QPainter& p, const KvTokens& t) override {
         KvPaint::box(p, QRectF(rect()), 3, t.lineStrong);
         if (share_ > 0) KvPaint::box(p, QRectF(0, 0, width() * share_, height()), 3, t.color(color_));
     }

@@ -106,10 +106,7 @@ MacOSAnalyticsSection::MacOSAnalyticsSection(QString title, bool isCollapsed, st
     }
 }
 
-void MacOSAnalyticsSection::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const KvTokens& t = tokens();
+void MacOSAnalyticsSection::paintBody(QPainter& p, const KvTokens& t) {
     const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5 - kSectionGapBelow);
     KvPaint::box(p, frame, 8, t.surface, t.line);
     if (!collapsed_ && content_) KvPaint::hline(p, 1, width() - 1, header_->geometry().bottom() + 1, t.line);

@@ -251,10 +251,7 @@ QSize AnalyticsSegmentGroup::sizeHint() const {
     return QSize(w, 32);
 }
 
-void AnalyticsSegmentGroup::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const KvTokens& t = tokens();
+void AnalyticsSegmentGroup::paintBody(QPainter& p, const KvTokens& t) {
     KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, t.surface, t.lineStrong);
 }
 

@@ -143,10 +143,7 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KvTokens& t = tokens();
+    void paintBody(QPainter& p, const KvTokens& t) override {
         KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, sessionDialogInputWash(this), KorvaneTheme::getBorderColor(this));
         paintKvIcon(p, QRectF(14, (height() - 18) / 2.0, 18, 18), DesktopIcons::warning(), 18, t.amber);
     }

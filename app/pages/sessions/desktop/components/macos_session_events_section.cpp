@@ -84,10 +84,7 @@ protected:
         KvWidget::resizeEvent(e);
         if (description_) description_->move(width() - 14 - 28, (height() - 28) / 2);
     }
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KvTokens& t = tokens();
+    void paintBody(QPainter& p, const KvTokens& t) override {
         const QColor bg = mixColor(t.surface, t.accent, 0.05 * hoverValue());
         p.fillRect(rect(), bg);
         const double midY = height() / 2.0;

@@ -49,10 +49,7 @@ public:
     QSize minimumSizeHint() const override { return QSize(160, 44); }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KvTokens& t = tokens();
+    void paintBody(QPainter& p, const KvTokens& t) override {
         KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, t.raised, t.line);
         const QColor ink = t.readable(t.inkMuted, t.raised);
         paintKvIcon(p, QRectF(12, (height() - 18) / 2.0, 18, 18), KvIcon::material(MaterialIcons::people), 18, ink);

@@ -106,10 +106,7 @@ public:
     QSize minimumSizeHint() const override { return QSize(int(minimumTextWidth() + rightWidth() + 60), hasCaption() ? 58 : 48); }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KvTokens& t = tokens();
+    void paintBody(QPainter& p, const KvTokens& t) override {
         const double midY = height() / 2.0;
         p.fillRect(rect(), t.surface);
 

@@ -51,10 +51,7 @@ int MetricCard::contentWidth() const {
 QSize MetricCard::sizeHint() const { return QSize(std::max(widthFor(displayWidth(this)), contentWidth()), kMetricCardHeight); }
 QSize MetricCard::minimumSizeHint() const { return QSize(std::max(120, contentWidth()), kMetricCardHeight); }
 
-void MetricCard::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const KvTokens& t = tokens();
+void MetricCard::paintBody(QPainter& p, const KvTokens& t) {
     const double h = hoverValue();
     const QColor tintBase = t.isDark() ? QColor(255, 255, 255) : QColor(0, 0, 0);
     const double tint = t.isDark() ? 0.02 + 0.03 * h : 0.02 + 0.02 * h;

@@ -170,10 +170,7 @@ void MetricVisibilitySheet::follow() {
     }
 }
 
-void MetricVisibilitySheet::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const KvTokens& t = tokens();
+void MetricVisibilitySheet::paintBody(QPainter& p, const KvTokens& t) {
     p.setPen(QPen(t.lineStrong, 1));
     p.setBrush(t.surface);
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
@@ -258,10 +255,7 @@ QSize AnalyticsDensityToggle::sizeHint() const {
     return QSize(w, 32);
 }
 
-void AnalyticsDensityToggle::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const KvTokens& t = tokens();
+void AnalyticsDensityToggle::paintBody(QPainter& p, const KvTokens& t) {
     p.setPen(QPen(t.lineStrong, 1));
     p.setBrush(t.surface);
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);

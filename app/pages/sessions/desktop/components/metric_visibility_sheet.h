@@ -35,7 +35,7 @@ public:
     KvSwitch* viewSwitch(const QString& key) const { return switches_.value(key); }
 
 protected:
-    void paintEvent(QPaintEvent*) override;
+    void paintBody(QPainter& p, const KvTokens& t) override;
     void keyPressEvent(QKeyEvent*) override;
 
 private:
@@ -63,7 +63,7 @@ public:
     QSize sizeHint() const override;
 
 protected:
-    void paintEvent(QPaintEvent*) override;
+    void paintBody(QPainter& p, const KvTokens& t) override;
 
 private:
     ProviderContainer& container_;

@@ -26,10 +26,7 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KvTokens& t = tokens();
+    void paintBody(QPainter& p, const KvTokens& t) override {
         if (!initial_.isEmpty()) {
             p.setPen(Qt::NoPen);
             p.setBrush(t.accent);

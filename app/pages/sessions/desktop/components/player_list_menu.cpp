@@ -59,10 +59,7 @@ QSize PlayerMenuRow::sizeHint() const {
     return QSize(int(std::ceil(12 + icon + text + 12 + (entry_.current ? kPlayerMenuIconSize + 12 : 0))), kPlayerMenuRowHeight);
 }
 
-void PlayerMenuRow::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const KvTokens& t = tokens();
+void PlayerMenuRow::paintBody(QPainter& p, const KvTokens& t) {
     const double highlight = std::max(hoverValue(), hot_ ? 1.0 : 0.0);
     if (highlight > 0) p.fillRect(rect(), withOpacity(t.ink, 0.06 * highlight));
     const QColor color = labelColor();

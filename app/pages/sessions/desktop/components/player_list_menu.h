@@ -35,7 +35,7 @@ public:
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
-    void paintEvent(QPaintEvent*) override;
+    void paintBody(QPainter& p, const KvTokens& t) override;
 
 private:
     PlayerMenuEntry entry_;

@@ -179,10 +179,7 @@ void SessionDialogSelector::setText(const QString& text) {
 
 QSize SessionDialogSelector::sizeHint() const { return QSize(200, 44); }
 
-void SessionDialogSelector::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const KvTokens& t = tokens();
+void SessionDialogSelector::paintBody(QPainter& p, const KvTokens& t) {
     const QColor accent = sessionDialogAccent();
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const QColor border = hasFocus() ? accent : mixColor(KorvaneTheme::getBorderColor(this), accent, hoverValue());

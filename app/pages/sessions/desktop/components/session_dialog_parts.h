@@ -96,7 +96,7 @@ public:
     QSize minimumSizeHint() const override { return QSize(120, sizeHint().height()); }
 
 protected:
-    void paintEvent(QPaintEvent*) override;
+    void paintBody(QPainter& p, const KvTokens& t) override;
 
 private:
     KvIcon icon_;

@@ -112,10 +112,7 @@ double SessionSectionHeader::measure(const QString& text, bool count) const {
 
 QSize SessionSectionHeader::sizeHint() const { return QSize(int(std::ceil(look_.width ? look_.width(*this) : 0)), look_.height); }
 
-void SessionSectionHeader::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const KvTokens& t = tokens();
+void SessionSectionHeader::paintBody(QPainter& p, const KvTokens& t) {
     const double h = look_.rule ? height() - 1 : height();
     const double half = look_.chevronSize / 2;
     p.save();

@@ -266,10 +266,7 @@ void SnippingDetailsPanel::restyle() {
     for (SnipButton* b : checks_) b->setColor(c);
 }
 
-void SnippingDetailsPanel::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const KvTokens& t = tokens();
+void SnippingDetailsPanel::paintBody(QPainter& p, const KvTokens& t) {
     p.fillRect(rect(), snipPanelFill(t));
     p.fillRect(QRect(0, 0, 1, height()), t.line);
     p.setPen(Qt::NoPen);

@@ -76,10 +76,7 @@ QSize SnipButton::sizeHint() const {
     return QSize(int(std::ceil(w)) + (kind_ == Kind::plain ? 16 : 32), 36);
 }
 
-void SnipButton::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const KvTokens& t = tokens();
+void SnipButton::paintBody(QPainter& p, const KvTokens& t) {
     const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
     const QColor c = tone();
     const QColor bg = backdrop();
@@ -254,10 +251,7 @@ SnipButton* SnippingBottomBar::button(const QString& label) const {
 
 QString SnippingBottomBar::noteText() const { return note_->isVisibleTo(this) ? note_->text() : QString(); }
 
-void SnippingBottomBar::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const KvTokens& t = tokens();
+void SnippingBottomBar::paintBody(QPainter& p, const KvTokens& t) {
     p.fillRect(rect(), t.surface);
     p.fillRect(QRect(0, 0, width(), 1), t.line);
     if (halfToggle_->isVisible()) {

@@ -49,7 +49,7 @@ public:
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
-    void paintEvent(QPaintEvent*) override;
+    void paintBody(QPainter& p, const KvTokens& t) override;
     void resizeEvent(QResizeEvent*) override;
 
 private:
@@ -217,7 +217,7 @@ signals:
     void trimRequested();
 
 protected:
-    void paintEvent(QPaintEvent*) override;
+    void paintBody(QPainter& p, const KvTokens& t) override;
 
 private:
     SnipButton* cancel_;
@@ -263,7 +263,7 @@ signals:
     void nameChanged(std::optional<QString> title);
 
 protected:
-    void paintEvent(QPaintEvent*) override;
+    void paintBody(QPainter& p, const KvTokens& t) override;
     void themeChanged() override;
 
 private:

@@ -475,10 +475,7 @@ const QPixmap& SnippingTimelineChart::chartLayer() {
     return layer_;
 }
 
-void SnippingTimelineChart::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const KvTokens& t = tokens();
+void SnippingTimelineChart::paintBody(QPainter& p, const KvTokens& t) {
     const bool dark = t.isDark();
     const QRectF box = QRectF(rect()).adjusted(kMargin + kBorder / 2, kMargin + kBorder / 2, -kMargin - kBorder / 2, -kMargin - kBorder / 2);
     p.setPen(QPen(dark ? QColor(255, 255, 255, int(255 * 0.12)) : t.line, kBorder));

@@ -81,10 +81,7 @@ QSize SegmentPill::sizeHint() const {
     return QSize(int(measuredWidth(this, pillStyle(), label_) + 24), 28);
 }
 
-void SegmentPill::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const KvTokens& t = tokens();
+void SegmentPill::paintBody(QPainter& p, const KvTokens& t) {
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QColor ring = t.accent;
     if (tabColor_) {
@@ -154,10 +151,7 @@ QColor LeaderboardItem::rankColor() const {
 QSize LeaderboardItem::sizeHint() const { return QSize(180, 44); }
 QSize LeaderboardItem::minimumSizeHint() const { return QSize(120, 44); }
 
-void LeaderboardItem::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const KvTokens& t = tokens();
+void LeaderboardItem::paintBody(QPainter& p, const KvTokens& t) {
     const double scale = textScale();
     const double h = hoverValue();
     const QColor bg = mixColor(t.surface, t.accent, 0.06 * h);
@@ -235,10 +229,7 @@ LeaderboardCard::LeaderboardCard(QString title, KvIcon icon, KvColor color, cons
     }
 }
 
-void LeaderboardCard::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const KvTokens& t = tokens();
+void LeaderboardCard::paintBody(QPainter& p, const KvTokens& t) {
     const double scale = textScale();
     KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, t.surface, t.line);
     const QRect h = head_->geometry();

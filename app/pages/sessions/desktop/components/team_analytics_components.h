@@ -55,7 +55,7 @@ public:
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
-    void paintEvent(QPaintEvent*) override;
+    void paintBody(QPainter& p, const KvTokens& t) override;
     // Left / Right choose the neighbouring pill.
     void keyPressEvent(QKeyEvent*) override;
 
@@ -101,7 +101,7 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
-    void paintEvent(QPaintEvent*) override;
+    void paintBody(QPainter& p, const KvTokens& t) override;
 
 private:
     int rank_;
@@ -122,7 +122,7 @@ public:
     QList<LeaderboardItem*> items() const { return items_; }
 
 protected:
-    void paintEvent(QPaintEvent*) override;
+    void paintBody(QPainter& p, const KvTokens& t) override;
 
 private:
     QString title_;

@@ -42,10 +42,7 @@ QColor ImportTintBox::fillColor() const {
                             float(base.blueF() * (1 - a) + tone.blueF() * a));
 }
 
-void ImportTintBox::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const KvTokens& t = tokens();
+void ImportTintBox::paintBody(QPainter& p, const KvTokens& t) {
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QColor border = Qt::transparent;
     if (look_.border == Look::Border::line) border = t.line;

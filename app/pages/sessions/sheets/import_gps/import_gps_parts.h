@@ -36,7 +36,7 @@ public:
     void keepReadable(KvLabel* label, KvColor tone);
 
 protected:
-    void paintEvent(QPaintEvent*) override;
+    void paintBody(QPainter& p, const KvTokens& t) override;
     void showEvent(QShowEvent*) override;
     void themeChanged() override;
 

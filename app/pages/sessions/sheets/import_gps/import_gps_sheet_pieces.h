@@ -111,10 +111,7 @@ public:
     double value() const { return value_; }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KvTokens& t = tokens();
+    void paintBody(QPainter& p, const KvTokens& t) override {
         if (ring_) {
             const QRectF r = QRectF(rect()).adjusted(4, 4, -4, -4);
             p.setPen(QPen(t.line, 4));

@@ -43,10 +43,7 @@ QStringList TeamIntensityDistribution::sourceChips() const {
 
 QSize TeamIntensityDistribution::sizeHint() const { return QSize(400, 16 + 12 + 10 + 18 + 22 + 18 + 30 * 2); }
 
-void TeamIntensityDistribution::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const KvTokens& t = tokens();
+void TeamIntensityDistribution::paintBody(QPainter& p, const KvTokens& t) {
     const double scale = textScale();
     const double w = width();
     auto draw = [&](const QRectF& r, TextStyle style, const QColor& c, const QString& text, const QColor& bg) {

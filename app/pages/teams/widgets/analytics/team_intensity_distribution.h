@@ -29,7 +29,7 @@ public:
     QSize minimumSizeHint() const override { return QSize(240, sizeHint().height()); }
 
 protected:
-    void paintEvent(QPaintEvent*) override;
+    void paintBody(QPainter& p, const KvTokens& t) override;
 
 private:
     int red_, amber_, green_;

@@ -68,10 +68,7 @@ int TeamKpiStrip::heightForWidth(int width) const {
     return int(std::ceil(rows * kKpiTileHeight + (rows - 1) * kKpiGap));
 }
 
-void TeamKpiStrip::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const KvTokens& t = tokens();
+void TeamKpiStrip::paintBody(QPainter& p, const KvTokens& t) {
     const double scale = textScale();
     const std::vector<QRectF> rects = tileRects();
     for (std::size_t i = 0; i < specs_.size(); ++i) {

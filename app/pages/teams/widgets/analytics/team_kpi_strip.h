@@ -37,7 +37,7 @@ public:
     QSize minimumSizeHint() const override { return QSize(240, heightForWidth(240)); }
 
 protected:
-    void paintEvent(QPaintEvent*) override;
+    void paintBody(QPainter& p, const KvTokens& t) override;
 
 private:
     void refresh();

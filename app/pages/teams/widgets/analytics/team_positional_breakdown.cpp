@@ -45,10 +45,7 @@ QString TeamPositionalBreakdown::loadText(const TeamPositionAggregate& position)
 
 QSize TeamPositionalBreakdown::sizeHint() const { return QSize(400, std::max<int>(1, int(positions_.size())) * kPositionRowHeight); }
 
-void TeamPositionalBreakdown::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const KvTokens& t = tokens();
+void TeamPositionalBreakdown::paintBody(QPainter& p, const KvTokens& t) {
     const double scale = textScale();
     const double w = width();
     const DistanceUnit unit = container_.read(distanceUnitProvider);

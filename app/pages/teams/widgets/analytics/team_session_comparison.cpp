@@ -35,10 +35,7 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KvTokens& t = tokens();
+    void paintBody(QPainter& p, const KvTokens& t) override {
         const QColor tone = t.color(tint_);
         const QColor fill = mixColor(t.surface, tone, 0.12);
         p.setPen(QPen(withOpacity(tone, 0.5), 1));

@@ -148,10 +148,7 @@ QPointF TeamTrendPlot::pointAt(std::size_t i) const {
     return QPointF(r.left() + r.width() * p.x() / maxX, r.bottom() - r.height() * p.y() / chart_.axisTop());
 }
 
-void TeamTrendPlot::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const KvTokens& t = tokens();
+void TeamTrendPlot::paintBody(QPainter& p, const KvTokens& t) {
     const double scale = textScale();
     const QString tooFew = chart_.notEnoughText();
     if (!tooFew.isEmpty()) {

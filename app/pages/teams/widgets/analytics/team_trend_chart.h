@@ -67,7 +67,7 @@ public:
     QPointF pointAt(std::size_t i) const;
 
 protected:
-    void paintEvent(QPaintEvent*) override;
+    void paintBody(QPainter& p, const KvTokens& t) override;
     void mouseMoveEvent(QMouseEvent*) override;
     bool event(QEvent*) override;
 

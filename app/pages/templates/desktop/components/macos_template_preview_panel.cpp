@@ -48,10 +48,7 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KvTokens& t = tokens();
+    void paintBody(QPainter& p, const KvTokens& t) override {
         const QColor bg = previewRaised(t);
         p.fillRect(rect(), bg);
         const double line = KvLook::of(this).strokeWidth;
@@ -114,10 +111,7 @@ public:
     PreviewTintBox(bool bordered, QWidget* parent) : KvWidget(parent), bordered_(bordered) {}
 
 protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KvTokens& t = tokens();
+    void paintBody(QPainter& p, const KvTokens& t) override {
         KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, previewTint(t),
                      bordered_ ? previewBorder(this) : QColor(Qt::transparent), KvLook::of(this).strokeWidth);
     }
@@ -136,10 +130,7 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KvTokens& t = tokens();
+    void paintBody(QPainter& p, const KvTokens& t) override {
         const QColor bg = previewRaised(t);
         KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, bg, previewBorder(this), KvLook::of(this).strokeWidth);
         const QRectF tile(8, (height() - 20) / 2.0, 20, 20);

@@ -49,10 +49,7 @@ TemplateToggleItem::TemplateToggleItem(const QString& label, bool value, QWidget
     connect(this, &KvButtonBase::clicked, this, [this] { emit changed(!value_); });
 }
 
-void TemplateToggleItem::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const KvTokens& t = tokens();
+void TemplateToggleItem::paintBody(QPainter& p, const KvTokens& t) {
     TextStyle s = KvTheme::sansStyle({.fontSize = 13});
     s.color = t.ink;
     const QSizeF switchSize = KvLook::of(this).switchSize;

@@ -35,7 +35,7 @@ signals:
     void changed(bool value);
 
 protected:
-    void paintEvent(QPaintEvent*) override;
+    void paintBody(QPainter& p, const KvTokens& t) override;
 
 private:
     QString label_;

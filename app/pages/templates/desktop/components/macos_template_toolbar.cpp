@@ -25,10 +25,7 @@ public:
     using KvWidget::KvWidget;
 
 protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KvTokens& t = tokens();
+    void paintBody(QPainter& p, const KvTokens& t) override {
         KvPaint::box(p, QRectF(rect()), 6, t.isDark() ? withOpacity(Qt::white, 0.05) : withOpacity(Qt::black, 0.04));
     }
 };
@@ -39,10 +36,7 @@ public:
     explicit ToolbarSearchBox(QWidget* parent) : KvWidget(parent) {}
 
 protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KvTokens& t = tokens();
+    void paintBody(QPainter& p, const KvTokens& t) override {
         const QColor border = KvLook::of(this).stroke;
         KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, t.raised, border, 1);
         paintKvIcon(p, QRectF(6, 0, 16, height()), DesktopIcons::search(), 14, t.readable(t.inkMuted, t.raised));
