@@ -358,7 +358,9 @@ QWidget* MacOSPlayerPerformancePage::buildColumns(const PlayerModel& player, con
     sideLayout->addWidget(performanceScroll(sideContent, side));
     sidebar_ = side;
     h->addWidget(side);
-    handle_ = new _SidebarResizeHandle([this](double dx) { resizeSidebar(dx); }, [this] { resetSidebar(); }, row);
+    handle_ = new _SidebarResizeHandle(row);
+    connect(handle_, &_SidebarResizeHandle::dragged, this, [this](double dx) { resizeSidebar(dx); });
+    connect(handle_, &_SidebarResizeHandle::doubleClicked, this, [this] { resetSidebar(); });
     handle_->setAccessibleName(QStringLiteral("Resize sidebar"));
     h->addWidget(handle_);
 

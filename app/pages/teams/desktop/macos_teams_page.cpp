@@ -96,8 +96,10 @@ MacOSTeamsPage::MacOSTeamsPage(ProviderContainer& container, KvNavigator& naviga
     counters_ = new MacOSTeamsCountersRow(search_, [this](const QString& text) { setSearchText(text); }, this);
     v->addWidget(counters_);
     ProviderContainer* c = &container_;
-    filter_ = new MacOSTeamsSportFilter([c](const QString& sport) { c->notifier(teamSportFilterProvider).set(sport); },
-                                        [c] { c->notifier(teamSortOrderProvider).set(nextTeamSortKey(c->read(teamSortOrderProvider))); }, this);
+    filter_ = new MacOSTeamsSportFilter(this);
+    connect(filter_, &MacOSTeamsSportFilter::sportChosen, this, [c](const QString& sport) { c->notifier(teamSportFilterProvider).set(sport); });
+    connect(filter_, &MacOSTeamsSportFilter::sortChipTapped, this,
+            [c] { c->notifier(teamSortOrderProvider).set(nextTeamSortKey(c->read(teamSortOrderProvider))); });
     v->addWidget(filter_);
 
     body_ = new QStackedWidget(this);
