@@ -388,7 +388,9 @@ QWidget* MacOSPlayerDetailsPage::buildTab(_DetailTab tab) {
         KvNavigator* navigation = &navigation_;
         const std::function<void(const QString&)> open = [navigation](const QString& location) { navigation->push(location); };
         analytics([c, open](const QString& id, const PlayerPerformance& perf, QWidget* parent) {
-            return QList<QWidget*>{new PlayerPersonalBests(*c, id, parent), new PlayerSessionHistory(*c, id, perf, open, parent)};
+            auto* history = new PlayerSessionHistory(*c, id, perf, parent);
+            QObject::connect(history, &PlayerSessionHistory::sessionOpened, history, open);
+            return QList<QWidget*>{new PlayerPersonalBests(*c, id, parent), history};
         });
         break;
     }

@@ -374,7 +374,9 @@ QWidget* MacOSPlayerPerformancePage::buildColumns(const PlayerModel& player, con
     mv->addWidget(new PerformanceCard(new PlayerPerformanceTrends(performance, container_.read(distanceUnitProvider)), mainContent));
     mv->addSpacing(8);
     mv->addWidget(performanceSectionHeader(QStringLiteral("Session History"), QStringLiteral("Recent training and match sessions"), mainContent));
-    mv->addWidget(new PerformanceCard(new PlayerSessionHistory(container_, playerId_, performance, open), mainContent));
+    auto* history = new PlayerSessionHistory(container_, playerId_, performance);
+    connect(history, &PlayerSessionHistory::sessionOpened, this, open);
+    mv->addWidget(new PerformanceCard(history, mainContent));
     mv->addStretch();
     main_ = performanceScroll(mainContent, row);
     main_->setObjectName(QStringLiteral("performanceMainScroll"));
@@ -404,7 +406,11 @@ QWidget* MacOSPlayerPerformancePage::buildColumns(const PlayerModel& player, con
     cv->setContentsMargins(14, 4, 14, 20);
     cv->setSpacing(14);
     cv->addWidget(new PlayerComparisonCard(container_, playerId_, cards));
-    if (!performance.sessions.empty()) cv->addWidget(new PlayerLastSessionCard(container_, performance.sessions.front(), open, cards));
+    if (!performance.sessions.empty()) {
+        auto* last = new PlayerLastSessionCard(container_, performance.sessions.front(), cards);
+        connect(last, &PlayerLastSessionCard::sessionOpened, this, open);
+        cv->addWidget(last);
+    }
     cv->addWidget(new PlayerPersonalBests(container_, playerId_, cards));
     cv->addStretch();
     qv->addWidget(performanceScroll(cards, quick), 1);

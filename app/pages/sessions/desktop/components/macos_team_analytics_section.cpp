@@ -476,8 +476,8 @@ QWidget* MacOSTeamAnalyticsSection::buildLeaderboards(const SessionModel& sessio
         std::vector<PlayerMetricData> entries = rankPlayers(rows, players, b.value);
         if (entries.empty()) continue;
         if (entries.size() > 5) entries.resize(5);
-        auto* card = new team_analytics::LeaderboardCard(b.title, b.icon, b.color, entries, b.format, stats.at(b.average),
-                                                         [this](const QString& id) { emit playerOpened(id); }, host);
+        auto* card = new team_analytics::LeaderboardCard(b.title, b.icon, b.color, entries, b.format, stats.at(b.average), host);
+        connect(card, &team_analytics::LeaderboardCard::playerOpened, this, &MacOSTeamAnalyticsSection::playerOpened);
         flow->addWidget(card);
         ++cards;
     }
