@@ -108,7 +108,7 @@ DesktopLoginPage::DesktopLoginPage(ProviderContainer& container, AuthFlow& flow,
     addAuthHeading(v, QStringLiteral("STEP 01 · WELCOME BACK"), QStringLiteral("Sign in to your locker."), QString());
     v->addSpacing(6 + 2);
     auto* line = new AuthSwitchLine(QStringLiteral("New here?"), QStringLiteral("CREATE AN ACCOUNT →"), column);
-    line->onTap = [this] { open(paths::registration()); };
+    connect(line, &KvButtonBase::clicked, this, [this] { open(paths::registration()); });
     v->addWidget(line);
     v->addSpacing(24);
     // Said on this page only, and only on a machine that cannot keep the sign-in.

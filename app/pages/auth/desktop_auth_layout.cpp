@@ -422,8 +422,8 @@ QString AuthFooter::versionFor(const QString& applicationVersion, const QString&
 
 // ---- Frame
 
-DesktopAuthLayout::DesktopAuthLayout(QWidget* child, bool showBack, std::function<void()> back, bool frameFooter, QWidget* parent)
-    : KvWidget(parent), child_(child), showBack_(showBack), back_(std::move(back)), frameFooter_(frameFooter) {
+DesktopAuthLayout::DesktopAuthLayout(QWidget* child, bool showBack, bool frameFooter, QWidget* parent)
+    : KvWidget(parent), child_(child), showBack_(showBack), frameFooter_(frameFooter) {
     setObjectName(QStringLiteral("DesktopAuthLayout"));
     KvFormBuilder::plainColumn(this);
     arrange();
@@ -451,9 +451,7 @@ void DesktopAuthLayout::arrange() {
     current_ = new QWidget(this);
     auto makeChip = [this](QWidget* parent) {
         auto* chip = authBackChip(parent);
-        connect(chip, &KvButtonBase::tapped, this, [this] {
-            if (back_) back_();
-        });
+        connect(chip, &KvButtonBase::tapped, this, &DesktopAuthLayout::backRequested);
         return chip;
     };
     if (wide_) {
@@ -503,9 +501,6 @@ void DesktopAuthLayout::paintEvent(QPaintEvent*) {
 
 AuthSwitchLine::AuthSwitchLine(const QString& lead, const QString& action, QWidget* parent) : KvTapWidget(parent) {
     setObjectName(QStringLiteral("authSwitchLine"));
-    connect(this, &KvButtonBase::clicked, this, [this] {
-        if (onTap) onTap();
-    });
     setFocusPolicy(Qt::StrongFocus);
     setClickable(true);
     const TextStyle plain = authTextStyle(true, 11, 600, 0.5, std::nullopt, false);
@@ -563,9 +558,8 @@ KvTileButton* DesktopAuthPage::addBusyButton(QVBoxLayout* column, QWidget* paren
 
 void DesktopAuthPage::placeInFrame(bool showBack, bool frameFooter) {
     escapeGoesBack_ = showBack;
-    frame_ = new DesktopAuthLayout(formWidget(), showBack, [this] {
-        nav_.pop();
-    }, frameFooter, this);
+    frame_ = new DesktopAuthLayout(formWidget(), showBack, frameFooter, this);
+    connect(frame_, &DesktopAuthLayout::backRequested, this, [this] { nav_.pop(); });
     KvFormBuilder(this).add(frame_);
 }
 

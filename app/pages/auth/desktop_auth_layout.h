@@ -129,18 +129,21 @@ private:
 };
 
 // The frame of the signed-out pages: brand stage and form column side by side from 1100 wide,
-// else the brand band above the form (no footer). The back chip runs `back`.
+// else the brand band above the form (no footer). The back chip asks to go back.
 class DesktopAuthLayout : public KvWidget {
     Q_OBJECT
 public:
     static constexpr int kWideFrom = 1100;
     // Without `frameFooter` the wide column has no footer (the child brings its own).
-    DesktopAuthLayout(QWidget* child, bool showBack, std::function<void()> back, bool frameFooter = true,
-                      QWidget* parent = nullptr);
+    DesktopAuthLayout(QWidget* child, bool showBack, bool frameFooter = true, QWidget* parent = nullptr);
     bool isWide() const { return wide_; }
     // The "BACK" chip (null when not shown).
     KvTileButton* backChip() const;
     QWidget* child() const { return child_; }
+
+signals:
+    // The back chip was tapped.
+    void backRequested();
 
 protected:
     void resizeEvent(QResizeEvent*) override;
@@ -150,18 +153,17 @@ private:
     void arrange();
     QWidget* child_;
     bool showBack_;
-    std::function<void()> back_;
     bool frameFooter_;
     QWidget* current_ = nullptr;
     bool wide_ = false;
 };
 
-// A clickable line: the lead upper-cased in muted ink, then the action in the accent ("New here?").
+// A clickable line: the lead upper-cased in muted ink, then the action in the accent ("New here?");
+// owners connect to clicked.
 class AuthSwitchLine : public KvTapWidget {
     Q_OBJECT
 public:
     AuthSwitchLine(const QString& lead, const QString& action, QWidget* parent = nullptr);
-    std::function<void()> onTap;
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -131,7 +131,7 @@ DesktopRegisterPage::DesktopRegisterPage(ProviderContainer& container, AuthFlow&
     addAuthHeading(v, QStringLiteral("STEP 02 · CREATE LOCKER"), QStringLiteral("Open your account."), QString());
     v->addSpacing(6);
     auto* line = new AuthSwitchLine(QStringLiteral("Already on the roster?"), QStringLiteral("SIGN IN →"), column);
-    line->onTap = [this] { open(paths::login()); };
+    connect(line, &KvButtonBase::clicked, this, [this] { open(paths::login()); });
     v->addWidget(line);
     v->addSpacing(24);
     addErrorBanner(FormValidators::passwordRule(QString()).value_or(QString()));

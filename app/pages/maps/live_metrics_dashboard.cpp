@@ -183,8 +183,7 @@ QColor LiveMetricsDashboard::speedZoneColor(double s) {
 
 QString LiveMetricsDashboard::speedText(double speed) { return numToString(speed) + QStringLiteral("x"); }
 
-LiveMetricsDashboard::LiveMetricsDashboard(ProviderContainer& container, std::function<void()> onClose, QWidget* parent)
-    : KvWidget(parent), container_(container), onClose_(std::move(onClose)) {
+LiveMetricsDashboard::LiveMetricsDashboard(ProviderContainer& container, QWidget* parent) : KvWidget(parent), container_(container) {
     setObjectName(QStringLiteral("LiveMetricsDashboard"));
     const KvTextTheme& text = KvTheme::of(this).textTheme;
     auto* column = new QVBoxLayout(this);
@@ -207,9 +206,7 @@ LiveMetricsDashboard::LiveMetricsDashboard(ProviderContainer& container, std::fu
     header->addWidget(time_, 0, Qt::AlignVCenter);
     header->addSpacing(12);
     close_ = new MapIconAction(Glyph::close, QStringLiteral("Close"), this, 20, 36);
-    connect(close_, &MapIconAction::tapped, this, [this] {
-        if (onClose_) onClose_();
-    });
+    connect(close_, &MapIconAction::tapped, this, &LiveMetricsDashboard::closeRequested);
     header->addWidget(close_, 0, Qt::AlignVCenter);
     column->addLayout(header);
 

@@ -31,7 +31,7 @@ class SpeedBar;
 class LiveMetricsDashboard : public KvWidget {
     Q_OBJECT
 public:
-    LiveMetricsDashboard(ProviderContainer& container, std::function<void()> onClose, QWidget* parent = nullptr);
+    explicit LiveMetricsDashboard(ProviderContainer& container, QWidget* parent = nullptr);
     ~LiveMetricsDashboard() override;
 
     // Status word, icon and colour by replay status.
@@ -69,6 +69,8 @@ signals:
     void resumeRequested();
     void startRequested();
     void loopToggleRequested();
+    // The close button was tapped.
+    void closeRequested();
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -87,7 +89,6 @@ private:
     }
 
     ProviderContainer& container_;
-    std::function<void()> onClose_;
     ProviderSubscription replaySub_, unitSub_, speedUnitSub_;
     std::unique_ptr<BLESimulationState> state_;
     DistanceUnit unit_ = DistanceUnit::meters;

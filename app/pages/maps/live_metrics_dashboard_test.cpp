@@ -42,7 +42,8 @@ struct DashboardWindow {
         auto* v = new QVBoxLayout(root.get());
         v->setContentsMargins(0, 0, 0, 0);
         v->addStretch(1);
-        dashboard = new LiveMetricsDashboard(container, [this] { closed++; }, root.get());
+        dashboard = new LiveMetricsDashboard(container, root.get());
+        QObject::connect(dashboard, &LiveMetricsDashboard::closeRequested, [this] { closed++; });
         calls.listen(dashboard);
         v->addWidget(dashboard);
         root->show();

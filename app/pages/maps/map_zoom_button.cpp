@@ -7,16 +7,12 @@
 
 namespace kv {
 
-MapZoomButton::MapZoomButton(const QString& label, char32_t icon, std::function<void()> action, QWidget* parent)
-    : KvTapWidget(parent), label_(label), icon_(icon), action_(std::move(action)) {
+MapZoomButton::MapZoomButton(const QString& label, char32_t icon, QWidget* parent) : KvTapWidget(parent), label_(label), icon_(icon) {
     setFixedSize(28, 28);
     setToolTip(label);
     setAccessibleName(label);
     setFocusPolicy(Qt::StrongFocus);
     trackHover(100);
-    connect(this, &KvButtonBase::clicked, this, [this] {
-        if (action_) action_();
-    });
 }
 
 void MapZoomButton::paintEvent(QPaintEvent*) {

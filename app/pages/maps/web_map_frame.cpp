@@ -51,8 +51,12 @@ WebMapFrame::WebMapFrame(QString logName, double radius, MapWebSurfaceFactory fa
     auto* column = new QVBoxLayout(zoomColumn_);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    column->addWidget(new MapZoomButton(QStringLiteral("Zoom in"), 0xe145, [this] { zoom(1); }, zoomColumn_));
-    column->addWidget(new MapZoomButton(QStringLiteral("Zoom out"), 0xe15b, [this] { zoom(-1); }, zoomColumn_));
+    auto* zoomIn = new MapZoomButton(QStringLiteral("Zoom in"), 0xe145, zoomColumn_);
+    connect(zoomIn, &KvButtonBase::clicked, this, [this] { zoom(1); });
+    column->addWidget(zoomIn);
+    auto* zoomOut = new MapZoomButton(QStringLiteral("Zoom out"), 0xe15b, zoomColumn_);
+    connect(zoomOut, &KvButtonBase::clicked, this, [this] { zoom(-1); });
+    column->addWidget(zoomOut);
     zoomColumn_->adjustSize();
     veil_ = new MapLoadingVeil(this);
     veil_->setObjectName(QStringLiteral("mapLoadingVeil"));

@@ -157,15 +157,12 @@ void PlayerMiniStat::paintEvent(QPaintEvent*) {
 
 // ---- card ---------------------------------------------------------------------------------
 
-PlayerLastSessionCard::PlayerLastSessionCard(ProviderContainer& container, SessionDataModel row, std::function<void(const QString&)> open,
-                                             QWidget* parent)
-    : KvTapWidget(parent), container_(container), row_(std::move(row)), open_(std::move(open)) {
+PlayerLastSessionCard::PlayerLastSessionCard(ProviderContainer& container, SessionDataModel row, QWidget* parent)
+    : KvTapWidget(parent), container_(container), row_(std::move(row)) {
     setObjectName(QStringLiteral("PlayerLastSessionCard"));
     if (opens()) {
         setFocusPolicy(Qt::StrongFocus);
-        connect(this, &KvButtonBase::clicked, this, [this] {
-            if (open_) open_(paths::sessionDetails(*row_.session_id));
-        });
+        connect(this, &KvButtonBase::clicked, this, [this] { emit sessionOpened(paths::sessionDetails(*row_.session_id)); });
     } else {
         setClickable(false);
     }

@@ -58,10 +58,8 @@ private:
 class PlayerLastSessionCard : public KvTapWidget {
     Q_OBJECT
 public:
-    // open: called with the session details location on a click (a row without session id
-    // opens nothing).
-    PlayerLastSessionCard(ProviderContainer& container, SessionDataModel row, std::function<void(const QString&)> open,
-                          QWidget* parent = nullptr);
+    // A click asks to open the session details (a row without session id opens nothing).
+    PlayerLastSessionCard(ProviderContainer& container, SessionDataModel row, QWidget* parent = nullptr);
     ~PlayerLastSessionCard() override;
 
     QString dateText() const { return date_; }
@@ -72,6 +70,10 @@ public:
     QString zoneLegend() const;
     bool opens() const { return row_.session_id.has_value(); }
 
+signals:
+    // The session details location.
+    void sessionOpened(const QString& location);
+
 protected:
     void paintBody(QPainter& p, const KvTokens& t) override;
 
@@ -79,7 +81,6 @@ private:
     void rebuild();
     ProviderContainer& container_;
     SessionDataModel row_;
-    std::function<void(const QString&)> open_;
     QString date_;
     DistanceUnit distance_ = DistanceUnit::meters;
     QWidget* body_ = nullptr;

@@ -175,7 +175,8 @@ TEST_F(PerformancePanelsTest, LastSessionCardFiguresAndClick) {
     QStringList opened;
     auto* host = new QWidget;
     auto* v = new QVBoxLayout(host);
-    auto* card = new PlayerLastSessionCard(*c, row, [&](const QString& l) { opened << l; });
+    auto* card = new PlayerLastSessionCard(*c, row);
+    QObject::connect(card, &PlayerLastSessionCard::sessionOpened, [&](const QString& l) { opened << l; });
     v->addWidget(card);
     v->addStretch();
     open(host, 420, 700);
@@ -192,7 +193,8 @@ TEST_F(PerformancePanelsTest, LastSessionCardFiguresAndClick) {
     window->snapshots(QStringLiteral("player_last_session_card"));
 
     SessionDataModel bare;
-    auto* plain = new PlayerLastSessionCard(*c, bare, [&](const QString& l) { opened << l; });
+    auto* plain = new PlayerLastSessionCard(*c, bare);
+    QObject::connect(plain, &PlayerLastSessionCard::sessionOpened, [&](const QString& l) { opened << l; });
     v->insertWidget(1, plain);
     settle(3);
     EXPECT_FALSE(plain->opens());
@@ -280,7 +282,8 @@ TEST_F(PerformancePanelsTest, HistoryChipsRescopeTheSummaryAndTheBests) {
     QStringList opened;
     auto* host = new QWidget;
     auto* v = new QVBoxLayout(host);
-    auto* history = new PlayerSessionHistory(*c, id, all, [&](const QString& l) { opened << l; });
+    auto* history = new PlayerSessionHistory(*c, id, all);
+    QObject::connect(history, &PlayerSessionHistory::sessionOpened, [&](const QString& l) { opened << l; });
     auto* bests = new PlayerPersonalBests(*c, id);
     v->addWidget(history);
     v->addWidget(bests);
@@ -306,7 +309,7 @@ TEST_F(PerformancePanelsTest, HistoryChipsRescopeTheSummaryAndTheBests) {
         << bests->cardTexts().join(',').toStdString();
 
     // The empty texts, and no chips without played categories.
-    PlayerSessionHistory none(*c, QStringLiteral("00000000-0000-4000-8000-000000000000"), PlayerPerformance(), {});
+    PlayerSessionHistory none(*c, QStringLiteral("00000000-0000-4000-8000-000000000000"), PlayerPerformance());
     settle(5);
     EXPECT_EQ(none.emptyText(), QStringLiteral("No sessions at this level"));
     EXPECT_TRUE(none.chipLabels().isEmpty());
@@ -315,7 +318,7 @@ TEST_F(PerformancePanelsTest, HistoryChipsRescopeTheSummaryAndTheBests) {
     EXPECT_EQ(none.emptyText(), QStringLiteral("No session history available"));
     PlayerPerformance one;
     one.sessions.push_back(SessionDataModel());
-    EXPECT_EQ(PlayerSessionHistory(*c, id, one, {}).countText(), QStringLiteral("1 session"));
+    EXPECT_EQ(PlayerSessionHistory(*c, id, one).countText(), QStringLiteral("1 session"));
 }
 
 } // namespace

@@ -225,8 +225,8 @@ void SessionHistoryDelegate::paint(QPainter* p, const QStyleOptionViewItem& opti
 // ---- session history ------------------------------------------------------------------------
 
 PlayerSessionHistory::PlayerSessionHistory(ProviderContainer& container, QString playerId, PlayerPerformance summary,
-                                           std::function<void(const QString&)> open, QWidget* parent)
-    : KvWidget(parent), container_(container), playerId_(std::move(playerId)), summary_(std::move(summary)), open_(std::move(open)) {
+                                           QWidget* parent)
+    : KvWidget(parent), container_(container), playerId_(std::move(playerId)), summary_(std::move(summary)) {
     setObjectName(QStringLiteral("PlayerSessionHistory"));
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
@@ -295,7 +295,7 @@ KvFilterChip* PlayerSessionHistory::chip(const QString& label) const {
 void PlayerSessionHistory::openRow(int row) {
     if (row < 0 || row >= model_->rowCount()) return;
     const std::optional<QString>& id = model_->row(row).session_id;
-    if (id && open_) open_(paths::sessionDetails(*id));
+    if (id) emit sessionOpened(paths::sessionDetails(*id));
 }
 
 void PlayerSessionHistory::refresh() {

@@ -76,8 +76,7 @@ private:
 class PlayerSessionHistory : public KvWidget {
     Q_OBJECT
 public:
-    PlayerSessionHistory(ProviderContainer& container, QString playerId, PlayerPerformance summary,
-                         std::function<void(const QString&)> open, QWidget* parent = nullptr);
+    PlayerSessionHistory(ProviderContainer& container, QString playerId, PlayerPerformance summary, QWidget* parent = nullptr);
     ~PlayerSessionHistory() override;
 
     QString countText() const;   // "12 sessions"
@@ -89,6 +88,10 @@ public:
     // Opens the row's session, as a click on it does.
     void openRow(int row);
 
+signals:
+    // A row was opened: the session details location.
+    void sessionOpened(const QString& location);
+
 protected:
     void paintEvent(QPaintEvent*) override;
 
@@ -97,7 +100,6 @@ private:
     ProviderContainer& container_;
     QString playerId_{};
     PlayerPerformance summary_;
-    std::function<void(const QString&)> open_;
     std::vector<ProviderSubscription> watches_{};
     KvLabel* count_;
     QWidget* chips_ = nullptr;

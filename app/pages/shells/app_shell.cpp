@@ -68,13 +68,11 @@ SidebarItem shellItem(const char* label, char32_t icon) {
 
 // ---- PhoneTabBar ----------------------------------------------------------------------------
 
-PhoneTabBar::PhoneTabBar(int currentTab, QStringList glyphs, QStringList labels, std::function<void(int)> onTap, QWidget* parent)
-    : KvTapWidget(parent), current_(currentTab), glyphs_(std::move(glyphs)), labels_(std::move(labels)), onTap_(std::move(onTap)) {
+PhoneTabBar::PhoneTabBar(int currentTab, QStringList glyphs, QStringList labels, QWidget* parent)
+    : KvTapWidget(parent), current_(currentTab), glyphs_(std::move(glyphs)), labels_(std::move(labels)) {
     setObjectName(QStringLiteral("PhoneTabBar"));
     setFocusPolicy(Qt::TabFocus);
-    connect(this, &KvButtonBase::partTapped, this, [this](int tab) {
-        if (onTap_) onTap_(tab);
-    });
+    connect(this, &KvButtonBase::partTapped, this, &PhoneTabBar::tabRequested);
     setFixedHeight(sizeHint().height());
 }
 
@@ -121,7 +119,7 @@ void PhoneTabBar::keyPressEvent(QKeyEvent* e) {
     const int n = int(labels_.size());
     if (n && (e->key() == Qt::Key_Left || e->key() == Qt::Key_Right)) {
         const int next = (current_ + (e->key() == Qt::Key_Right ? 1 : n - 1)) % n;
-        if (onTap_) onTap_(next);
+        emit tabRequested(next);
         return;
     }
     KvTapWidget::keyPressEvent(e);
@@ -161,14 +159,13 @@ AppShell::AppShell(ProviderContainer& container, NavigationShell& shell, Connect
     QPointer<AppShell> self(this);
     ProviderContainer* c = &container_;
     GoRouter* router = router_;
-    auto* footer = new DesktopSidebarFooter(collapsed, [self, c, router] {
+    auto* footer = new DesktopSidebarFooter(collapsed);
+    connect(footer, &DesktopSidebarFooter::signOutRequested, this, [self, c, router] {
         spawn(signOutThenWelcome(QPointer<QWidget>(self.data()), c, router), "AppShell.signOut");
     });
     sidebar_ = new DesktopSidebar(container_, sidebarSections(load), desktopSidebarIndex(branch_, path_, load),
-                                  [self](int index) {
-                                      if (self) self->onDesktopSidebarSelected(index);
-                                  },
                                   new DesktopSidebarHeader(collapsed), footer);
+    connect(sidebar_, &DesktopSidebar::itemSelected, this, &AppShell::onDesktopSidebarSelected);
     // Narrow windows: the sidebar's destinations in its order, then Log Out.
     QStringList glyphs = kShellTabGlyphs.mid(0, 4), labels = kShellTabLabels.mid(0, 4);
     if (load) {
@@ -178,7 +175,8 @@ AppShell::AppShell(ProviderContainer& container, NavigationShell& shell, Connect
     glyphs << kShellTabGlyphs[4] << QStringLiteral("\u21E5");
     labels << kShellTabLabels[4] << QStringLiteral("Log Out");
     const int signOutTab = int(labels.size()) - 1;
-    tabs_ = new PhoneTabBar(desktopSidebarIndex(branch_, path_, load), glyphs, labels, [self, c, router, signOutTab](int tab) {
+    tabs_ = new PhoneTabBar(desktopSidebarIndex(branch_, path_, load), glyphs, labels);
+    connect(tabs_, &PhoneTabBar::tabRequested, this, [self, c, router, signOutTab](int tab) {
         if (!self) return;
         if (tab == signOutTab) spawn(signOutThenWelcome(QPointer<QWidget>(self.data()), c, router), "AppShell.signOut");
         else self->onDesktopSidebarSelected(tab);

@@ -21,11 +21,15 @@ struct StatefulShellRoute;
 class PhoneTabBar : public KvTapWidget {
     Q_OBJECT
 public:
-    PhoneTabBar(int currentTab, QStringList glyphs, QStringList labels, std::function<void(int)> onTap, QWidget* parent = nullptr);
+    PhoneTabBar(int currentTab, QStringList glyphs, QStringList labels, QWidget* parent = nullptr);
     int currentTab() const { return current_; }
     const QStringList& labels() const { return labels_; }
     QRect tabRect(int index) const;
     QSize sizeHint() const override;
+
+signals:
+    // A tab was clicked, or the arrow keys moved to it.
+    void tabRequested(int index);
 
 protected:
     void paintBody(QPainter& p, const KvTokens& t) override;
@@ -37,7 +41,6 @@ private:
     double cappedScale() const;
     int current_;
     QStringList glyphs_, labels_;
-    std::function<void(int)> onTap_;
 };
 
 // The frame of the coach workspace: the collapsible sidebar at the left on desktop-wide windows

@@ -112,13 +112,10 @@ private:
 
 // ---- SidebarItemTile ------------------------------------------------------------------------
 
-SidebarItemTile::SidebarItemTile(const SidebarItem& item, int index, bool selected, std::function<void(int)> onSelect,
-                                 QWidget* parent)
-    : KvTapWidget(parent), item_(item), index_(index), selected_(selected), onSelect_(std::move(onSelect)) {
+SidebarItemTile::SidebarItemTile(const SidebarItem& item, int index, bool selected, QWidget* parent)
+    : KvTapWidget(parent), item_(item), index_(index), selected_(selected) {
     setObjectName(QStringLiteral("sidebarItem_") + item.label);
-    connect(this, &KvButtonBase::clicked, this, [this] {
-        if (onSelect_) onSelect_(index_);
-    });
+    connect(this, &KvButtonBase::clicked, this, [this] { emit itemSelected(index_); });
     setFixedHeight(36);
     trackHover(100);
     setClickable(true);
@@ -175,7 +172,7 @@ struct DesktopSidebar::Watch {
 };
 
 DesktopSidebar::DesktopSidebar(ProviderContainer& container, QList<SidebarSection> sections, int selectedIndex,
-                               std::function<void(int)> onSelect, QWidget* header, QWidget* footer, QWidget* parent)
+                               QWidget* header, QWidget* footer, QWidget* parent)
     : KvWidget(parent), container_(container), watch_(std::make_unique<Watch>()) {
     setObjectName(QStringLiteral("DesktopSidebar"));
     collapsed_ = container_.read(sidebarCollapsedProvider);
@@ -209,7 +206,8 @@ DesktopSidebar::DesktopSidebar(ProviderContainer& container, QList<SidebarSectio
         sectionHeaders_ << header;
         items->addWidget(header);
         for (const SidebarItem& item : std::as_const(sections[s].items)) {
-            auto* tile = new SidebarItemTile(item, flat, flat == selectedIndex, onSelect);
+            auto* tile = new SidebarItemTile(item, flat, flat == selectedIndex);
+            connect(tile, &SidebarItemTile::itemSelected, this, &DesktopSidebar::itemSelected);
             tiles_ << tile;
             items->addWidget(tile);
             ++flat;
@@ -296,12 +294,9 @@ void DesktopSidebarHeader::paintEvent(QPaintEvent*) {
     }
 }
 
-DesktopSidebarFooter::DesktopSidebarFooter(bool collapsed, std::function<void()> onSignOut, QWidget* parent)
-    : KvTapWidget(parent), collapsed_(collapsed), onSignOut_(std::move(onSignOut)) {
+DesktopSidebarFooter::DesktopSidebarFooter(bool collapsed, QWidget* parent) : KvTapWidget(parent), collapsed_(collapsed) {
     setObjectName(QStringLiteral("DesktopSidebarFooter"));
-    connect(this, &KvButtonBase::clicked, this, [this] {
-        if (onSignOut_) onSignOut_();
-    });
+    connect(this, &KvButtonBase::clicked, this, &DesktopSidebarFooter::signOutRequested);
     trackHover(KvLook::of(this).hoverMs);
     setClickable(true);
     setFocusPolicy(Qt::TabFocus);

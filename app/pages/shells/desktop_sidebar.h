@@ -29,12 +29,14 @@ struct SidebarSection {
 class SidebarItemTile : public KvTapWidget {
     Q_OBJECT
 public:
-    SidebarItemTile(const SidebarItem& item, int index, bool selected, std::function<void(int)> onSelect,
-                    QWidget* parent = nullptr);
+    SidebarItemTile(const SidebarItem& item, int index, bool selected, QWidget* parent = nullptr);
     const SidebarItem& item() const { return item_; }
     bool isSelected() const { return selected_; }
     bool showsLabel() const { return width() > 64; }
     QSize sizeHint() const override { return QSize(200, 36); }
+
+signals:
+    void itemSelected(int index);
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -45,7 +47,6 @@ private:
     SidebarItem item_;
     int index_;
     bool selected_;
-    std::function<void(int)> onSelect_;
 };
 
 // The collapsible sidebar of the coach workspace: header, toggle, sections, footer. Its width
@@ -57,12 +58,16 @@ public:
     static constexpr int kCollapsedWidth = 56;
 
     DesktopSidebar(ProviderContainer& container, QList<SidebarSection> sections, int selectedIndex,
-                   std::function<void(int)> onSelect, QWidget* header, QWidget* footer, QWidget* parent = nullptr);
+                   QWidget* header, QWidget* footer, QWidget* parent = nullptr);
     ~DesktopSidebar() override;
     QList<SidebarItemTile*> tiles() const { return tiles_; }
     QWidget* toggleButton() const { return toggle_; }
     // The width the sidebar is heading to.
     int targetWidth() const;
+
+signals:
+    // An item was clicked (its index over all sections).
+    void itemSelected(int index);
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -97,15 +102,17 @@ private:
 class DesktopSidebarFooter : public KvTapWidget {
     Q_OBJECT
 public:
-    DesktopSidebarFooter(bool collapsed, std::function<void()> onSignOut, QWidget* parent = nullptr);
+    explicit DesktopSidebarFooter(bool collapsed, QWidget* parent = nullptr);
     QSize sizeHint() const override;
+
+signals:
+    void signOutRequested();
 
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
     bool collapsed_;
-    std::function<void()> onSignOut_;
 };
 
 } // namespace kv

@@ -360,14 +360,17 @@ QWidget* MacOSPlayerDetailsPage::buildTab(_DetailTab tab) {
     v->setContentsMargins(0, 0, 12, 24);
     v->setSpacing(16);
     const PlayerModel& p = input_.player;
-    auto toggle = [this](const char* key) { return [this, key] { _toggleSection(QString::fromLatin1(key)); }; };
+    auto toggle = [this](auto* section, const char* key) {
+        connect(section, &std::remove_pointer_t<decltype(section)>::toggleRequested, this, [this, key] { _toggleSection(QString::fromLatin1(key)); });
+        return section;
+    };
     auto analytics = [&](RecordAnalyticsBlock::Builder builder) {
         if (p.id) v->addWidget(new RecordAnalyticsBlock(container_, *p.id, std::move(builder), content));
     };
     const QString name = p.displayName();
     switch (tab) {
     case _DetailTab::overview: {
-        auto* stats = new MacOSPlayerStatsSection(container_, p, _isSectionCollapsed(QStringLiteral("stats")), toggle("stats"));
+        auto* stats = toggle(new MacOSPlayerStatsSection(container_, p, _isSectionCollapsed(QStringLiteral("stats"))), "stats");
         if (p.id) v->addWidget(new KvTwoColumn(new PlayerComparisonCard(container_, *p.id), stats, 800, 16, content));
         else v->addWidget(stats);
         analytics([unit = container_.read(distanceUnitProvider)](const QString&, const PlayerPerformance& perf, QWidget* parent) {
@@ -385,19 +388,18 @@ QWidget* MacOSPlayerDetailsPage::buildTab(_DetailTab tab) {
         KvNavigator* navigation = &navigation_;
         const std::function<void(const QString&)> open = [navigation](const QString& location) { navigation->push(location); };
         analytics([c, open](const QString& id, const PlayerPerformance& perf, QWidget* parent) {
-            return QList<QWidget*>{new PlayerPersonalBests(*c, id, parent), new PlayerSessionHistory(*c, id, perf, open, parent)};
+            auto* history = new PlayerSessionHistory(*c, id, perf, parent);
+            QObject::connect(history, &PlayerSessionHistory::sessionOpened, history, open);
+            return QList<QWidget*>{new PlayerPersonalBests(*c, id, parent), history};
         });
         break;
     }
     case _DetailTab::profile: {
-        QPointer<MacOSPlayerDetailsPage> self(this);
-        v->addWidget(new MacOSPlayerTeamSection(p, input_.teamPlayer, input_.memberships, _isSectionCollapsed(QStringLiteral("team")),
-                                                toggle("team"),
-                                                [self](const QString& teamId) {
-                                                    if (self) self->navigation_.push(paths::teamDetails(teamId));
-                                                },
-                                                content));
-        v->addWidget(new MacOSPlayerInfoSection(p, _isSectionCollapsed(QStringLiteral("info")), toggle("info"), content));
+        auto* team = toggle(new MacOSPlayerTeamSection(p, input_.teamPlayer, input_.memberships, _isSectionCollapsed(QStringLiteral("team")), content),
+                            "team");
+        connect(team, &MacOSPlayerTeamSection::teamOpened, this, [this](const QString& teamId) { navigation_.push(paths::teamDetails(teamId)); });
+        v->addWidget(team);
+        v->addWidget(toggle(new MacOSPlayerInfoSection(p, _isSectionCollapsed(QStringLiteral("info")), content), "info"));
         break;
     }
     }

@@ -355,7 +355,9 @@ QWidget* MacOSPlayerPerformancePage::buildColumns(const PlayerModel& player, con
     sideLayout->addWidget(performanceScroll(sideContent, side));
     sidebar_ = side;
     h->addWidget(side);
-    handle_ = new _SidebarResizeHandle([this](double dx) { resizeSidebar(dx); }, [this] { resetSidebar(); }, row);
+    handle_ = new _SidebarResizeHandle(row);
+    connect(handle_, &_SidebarResizeHandle::dragged, this, [this](double dx) { resizeSidebar(dx); });
+    connect(handle_, &_SidebarResizeHandle::doubleClicked, this, [this] { resetSidebar(); });
     handle_->setAccessibleName(QStringLiteral("Resize sidebar"));
     h->addWidget(handle_);
 
@@ -369,7 +371,9 @@ QWidget* MacOSPlayerPerformancePage::buildColumns(const PlayerModel& player, con
     mv->addWidget(new PerformanceCard(new PlayerPerformanceTrends(performance, container_.read(distanceUnitProvider)), mainContent));
     mv->addSpacing(8);
     mv->addWidget(performanceSectionHeader(QStringLiteral("Session History"), QStringLiteral("Recent training and match sessions"), mainContent));
-    mv->addWidget(new PerformanceCard(new PlayerSessionHistory(container_, playerId_, performance, open), mainContent));
+    auto* history = new PlayerSessionHistory(container_, playerId_, performance);
+    connect(history, &PlayerSessionHistory::sessionOpened, this, open);
+    mv->addWidget(new PerformanceCard(history, mainContent));
     mv->addStretch();
     main_ = performanceScroll(mainContent, row);
     main_->setObjectName(QStringLiteral("performanceMainScroll"));
@@ -399,7 +403,11 @@ QWidget* MacOSPlayerPerformancePage::buildColumns(const PlayerModel& player, con
     cv->setContentsMargins(14, 4, 14, 20);
     cv->setSpacing(14);
     cv->addWidget(new PlayerComparisonCard(container_, playerId_, cards));
-    if (!performance.sessions.empty()) cv->addWidget(new PlayerLastSessionCard(container_, performance.sessions.front(), open, cards));
+    if (!performance.sessions.empty()) {
+        auto* last = new PlayerLastSessionCard(container_, performance.sessions.front(), cards);
+        connect(last, &PlayerLastSessionCard::sessionOpened, this, open);
+        cv->addWidget(last);
+    }
     cv->addWidget(new PlayerPersonalBests(container_, playerId_, cards));
     cv->addStretch();
     qv->addWidget(performanceScroll(cards, quick), 1);

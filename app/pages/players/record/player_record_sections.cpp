@@ -122,11 +122,7 @@ constexpr char32_t kSportsGlyph = 0xea30;
 // A membership card: accent bar on its left while hovered; a click opens the team.
 class RecordMembershipCard : public KvTapWidget {
 public:
-    RecordMembershipCard(const PlayerTeamMembershipSummary& m, std::function<void()> onTap, QWidget* parent)
-        : KvTapWidget(parent), onTap_(std::move(onTap)) {
-        connect(this, &KvButtonBase::clicked, this, [this] {
-            if (onTap_) onTap_();
-        });
+    RecordMembershipCard(const PlayerTeamMembershipSummary& m, QWidget* parent) : KvTapWidget(parent) {
         setObjectName(QStringLiteral("membership_") + m.teamId);
         setAccessibleName(m.teamName);
         trackHover(0);
@@ -164,7 +160,6 @@ protected:
     }
 
 private:
-    std::function<void()> onTap_;
 };
 
 KvIcon recordSportIcon(const QString& sport) {
@@ -255,13 +250,9 @@ bool PlayerRecordText::isLeadershipRole(const std::optional<QString>& role) {
 
 // ---- collapsible header ---------------------------------------------------------------------
 
-RecordCollapsibleHeader::RecordCollapsibleHeader(const QString& title, KvIcon icon, bool collapsed, bool brutalist,
-                                                 std::function<void()> onToggle, QWidget* parent)
-    : KvTapWidget(parent), title_(title), icon_(icon), collapsed_(collapsed), brutalist_(brutalist), onToggle_(std::move(onToggle)) {
+RecordCollapsibleHeader::RecordCollapsibleHeader(const QString& title, KvIcon icon, bool collapsed, bool brutalist, QWidget* parent)
+    : KvTapWidget(parent), title_(title), icon_(icon), collapsed_(collapsed), brutalist_(brutalist) {
     setObjectName(QStringLiteral("header_") + title);
-    connect(this, &KvButtonBase::clicked, this, [this] {
-        if (onToggle_) onToggle_();
-    });
     setAccessibleName(title);
     trackHover(0);
     setCursor(Qt::PointingHandCursor);
@@ -462,14 +453,14 @@ std::vector<PlayerStatCard> MacOSPlayerStatsSection::cards(const PlayerModel& p,
     return out;
 }
 
-MacOSPlayerStatsSection::MacOSPlayerStatsSection(ProviderContainer& container, PlayerModel player, bool collapsed, std::function<void()> onToggle,
-                                                 QWidget* parent)
+MacOSPlayerStatsSection::MacOSPlayerStatsSection(ProviderContainer& container, PlayerModel player, bool collapsed, QWidget* parent)
     : KvWidget(parent), container_(container), player_(std::move(player)) {
     setObjectName(QStringLiteral("MacOSPlayerStatsSection"));
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(1, 1, 1, 1);
     v->setSpacing(0);
-    header_ = new RecordCollapsibleHeader(QStringLiteral("Player Stats"), DesktopIcons::chart(), collapsed, false, std::move(onToggle), this);
+    header_ = new RecordCollapsibleHeader(QStringLiteral("Player Stats"), DesktopIcons::chart(), collapsed, false, this);
+    connect(header_, &KvButtonBase::clicked, this, &MacOSPlayerStatsSection::toggleRequested);
     v->addWidget(header_);
     grid_ = new QWidget(this);
     auto* g = new QVBoxLayout(grid_);
@@ -515,7 +506,7 @@ bool MacOSPlayerInfoSection::hasContent(const PlayerModel& p) {
            p.weight_kg.value_or(0) > 0;
 }
 
-MacOSPlayerInfoSection::MacOSPlayerInfoSection(PlayerModel p, bool collapsed, std::function<void()> onToggle, QWidget* parent)
+MacOSPlayerInfoSection::MacOSPlayerInfoSection(PlayerModel p, bool collapsed, QWidget* parent)
     : KvWidget(parent) {
     setObjectName(QStringLiteral("MacOSPlayerInfoSection"));
     auto* v = new QVBoxLayout(this);
@@ -525,7 +516,8 @@ MacOSPlayerInfoSection::MacOSPlayerInfoSection(PlayerModel p, bool collapsed, st
         hide();
         return;
     }
-    header_ = new RecordCollapsibleHeader(QStringLiteral("Additional Info"), DesktopIcons::info(), collapsed, false, std::move(onToggle), this);
+    header_ = new RecordCollapsibleHeader(QStringLiteral("Additional Info"), DesktopIcons::info(), collapsed, false, this);
+    connect(header_, &KvButtonBase::clicked, this, &MacOSPlayerInfoSection::toggleRequested);
     v->addWidget(header_);
     content_ = new QWidget(this);
     auto* c = new QVBoxLayout(content_);
@@ -576,14 +568,14 @@ void MacOSPlayerInfoSection::paintEvent(QPaintEvent*) { paintRecordFrame(this, t
 
 MacOSPlayerTeamSection::MacOSPlayerTeamSection(PlayerModel, std::optional<TeamPlayerModel> membership,
                                                std::optional<std::vector<PlayerTeamMembershipSummary>> memberships, bool collapsed,
-                                               std::function<void()> onToggle, std::function<void(const QString&)> onOpenTeam, QWidget* parent)
+                                               QWidget* parent)
     : KvWidget(parent) {
     setObjectName(QStringLiteral("MacOSPlayerTeamSection"));
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(1, 1, 1, 1);
     v->setSpacing(0);
-    header_ = new RecordCollapsibleHeader(QStringLiteral("TEAM MEMBERSHIP"), KvIcon::material(MaterialIcons::groups), collapsed, true,
-                                          std::move(onToggle), this);
+    header_ = new RecordCollapsibleHeader(QStringLiteral("TEAM MEMBERSHIP"), KvIcon::material(MaterialIcons::groups), collapsed, true, this);
+    connect(header_, &KvButtonBase::clicked, this, &MacOSPlayerTeamSection::toggleRequested);
     v->addWidget(header_);
     content_ = new QWidget(this);
     auto* c = new QVBoxLayout(content_);
@@ -630,7 +622,8 @@ MacOSPlayerTeamSection::MacOSPlayerTeamSection(PlayerModel, std::optional<TeamPl
         for (const PlayerTeamMembershipSummary& m : *memberships) {
             lines_ << m.teamName.toUpper();
             const QString teamId = m.teamId;
-            auto* card = new RecordMembershipCard(m, [onOpenTeam, teamId] { if (onOpenTeam) onOpenTeam(teamId); }, content_);
+            auto* card = new RecordMembershipCard(m, content_);
+            connect(card, &KvButtonBase::clicked, this, [this, teamId] { emit teamOpened(teamId); });
             cards_ << card;
             c->addWidget(card);
         }

@@ -48,8 +48,7 @@ struct PlayerStatCard {
 class RecordCollapsibleHeader : public KvTapWidget {
     Q_OBJECT
 public:
-    RecordCollapsibleHeader(const QString& title, KvIcon icon, bool collapsed, bool brutalist, std::function<void()> onToggle,
-                            QWidget* parent = nullptr);
+    RecordCollapsibleHeader(const QString& title, KvIcon icon, bool collapsed, bool brutalist, QWidget* parent = nullptr);
     bool isCollapsed() const { return collapsed_; }
     void setCollapsed(bool collapsed) {
         collapsed_ = collapsed;
@@ -67,7 +66,6 @@ private:
     KvIcon icon_;
     bool collapsed_;
     bool brutalist_;
-    std::function<void()> onToggle_;
 };
 
 // The identity line: "16 yrs · U16 · Wing" from the age, the current playing category (else the
@@ -121,8 +119,7 @@ private:
 class MacOSPlayerStatsSection : public KvWidget {
     Q_OBJECT
 public:
-    MacOSPlayerStatsSection(ProviderContainer& container, PlayerModel player, bool collapsed, std::function<void()> onToggle,
-                            QWidget* parent = nullptr);
+    MacOSPlayerStatsSection(ProviderContainer& container, PlayerModel player, bool collapsed, QWidget* parent = nullptr);
     ~MacOSPlayerStatsSection() override;
     // The top speed is the player's best over his session rows, in m/s (none shows a dash).
     static std::vector<PlayerStatCard> cards(const PlayerModel& player, std::optional<double> topSpeedMs, MetricUnits units,
@@ -130,6 +127,10 @@ public:
     const std::vector<PlayerStatCard>& shownCards() const { return shown_; }
     RecordCollapsibleHeader* header() const { return header_; }
     void setCollapsed(bool collapsed);
+
+signals:
+    // The header was clicked.
+    void toggleRequested();
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -149,12 +150,16 @@ private:
 class MacOSPlayerInfoSection : public KvWidget {
     Q_OBJECT
 public:
-    MacOSPlayerInfoSection(PlayerModel player, bool collapsed, std::function<void()> onToggle, QWidget* parent = nullptr);
+    MacOSPlayerInfoSection(PlayerModel player, bool collapsed, QWidget* parent = nullptr);
     static bool hasContent(const PlayerModel& player);
     // Each card or row as "Label: value (subtitle)"; an empty half slot as "".
     QStringList entries() const { return entries_; }
     RecordCollapsibleHeader* header() const { return header_; }
     void setCollapsed(bool collapsed);
+
+signals:
+    // The header was clicked.
+    void toggleRequested();
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -171,14 +176,19 @@ class MacOSPlayerTeamSection : public KvWidget {
     Q_OBJECT
 public:
     MacOSPlayerTeamSection(PlayerModel player, std::optional<TeamPlayerModel> membership,
-                           std::optional<std::vector<PlayerTeamMembershipSummary>> memberships, bool collapsed, std::function<void()> onToggle,
-                           std::function<void(const QString& teamId)> onOpenTeam, QWidget* parent = nullptr);
+                           std::optional<std::vector<PlayerTeamMembershipSummary>> memberships, bool collapsed, QWidget* parent = nullptr);
     // The texts shown, top to bottom.
     QStringList lines() const { return lines_; }
     // The membership cards (in list order).
     QList<QWidget*> cards() const { return cards_; }
     RecordCollapsibleHeader* header() const { return header_; }
     void setCollapsed(bool collapsed);
+
+signals:
+    // The header was clicked.
+    void toggleRequested();
+    // A membership card was clicked.
+    void teamOpened(const QString& teamId);
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -69,14 +69,14 @@ TEST(RecordSections, StatsCards) {
 TEST(RecordSections, InfoAndTeamSections) {
     PlayerModel school;
     school.school = QStringLiteral("Hill High");
-    MacOSPlayerInfoSection one(school, false, {});
+    MacOSPlayerInfoSection one(school, false);
     EXPECT_EQ(one.entries(), (QStringList{"School: Hill High", ""}));
     PlayerModel body;
     body.height_cm = 182.5;
     body.weight_kg = 72.5;
     body.id_number = QStringLiteral("X1");
     body.club = QString(); // empty: no card
-    EXPECT_EQ(MacOSPlayerInfoSection(body, false, {}).entries(), (QStringList{"ID Number: X1", "Height: 183 cm (6'0\")", "Weight: 72.5 kg (160 lbs)"}));
+    EXPECT_EQ(MacOSPlayerInfoSection(body, false).entries(), (QStringList{"ID Number: X1", "Height: 183 cm (6'0\")", "Weight: 72.5 kg (160 lbs)"}));
     EXPECT_FALSE(MacOSPlayerInfoSection::hasContent(PlayerModel{}));
 
     TeamPlayerModel m;
@@ -84,21 +84,22 @@ TEST(RecordSections, InfoAndTeamSections) {
     auto team = std::make_shared<TeamModel>();
     m.team = team;
     m.joined_at = DateTime::local(2024, 3, 5, 12);
-    MacOSPlayerTeamSection given(PlayerModel{}, m, std::nullopt, false, {}, {});
+    MacOSPlayerTeamSection given(PlayerModel{}, m, std::nullopt, false);
     EXPECT_EQ(given.lines(), (QStringList{"TEAM: UNKNOWN TEAM", "JERSEY: NOT SET", "ROLE: VICE CAPTAIN", "JOINED: Mar 5, 2024", "NOTES", "No notes"}));
     std::vector<PlayerTeamMembershipSummary> two(2);
     two[0].teamName = QStringLiteral("Seniors");
     two[0].teamId = QStringLiteral("t1");
     two[1].teamName = QStringLiteral("Colts");
     QStringList opened;
-    MacOSPlayerTeamSection list(PlayerModel{}, std::nullopt, two, false, {}, [&](const QString& id) { opened << id; });
+    MacOSPlayerTeamSection list(PlayerModel{}, std::nullopt, two, false);
+    QObject::connect(&list, &MacOSPlayerTeamSection::teamOpened, [&](const QString& id) { opened << id; });
     EXPECT_EQ(list.lines(), (QStringList{"MEMBER OF 2 TEAMS", "SENIORS", "COLTS"}));
     list.resize(400, 300);
     list.show();
     EXPECT_TRUE(list.cards().front()->findChild<KvIconView*>(QStringLiteral("membershipSportIcon"))); // the sports glyph
     QTest::mouseClick(list.cards().front(), Qt::LeftButton);
     EXPECT_EQ(opened, QStringList{"t1"});
-    EXPECT_EQ(MacOSPlayerTeamSection(PlayerModel{}, std::nullopt, std::vector<PlayerTeamMembershipSummary>{}, false, {}, {}).lines(),
+    EXPECT_EQ(MacOSPlayerTeamSection(PlayerModel{}, std::nullopt, std::vector<PlayerTeamMembershipSummary>{}, false).lines(),
               QStringList{"NO TEAM MEMBERSHIP DATA AVAILABLE"});
 }
 
@@ -107,7 +108,9 @@ TEST(SidebarResizeHandle, ReportsSidewaysDragsAndDoubleClicks) {
     int doubles = 0;
     QWidget host;
     host.resize(200, 300);
-    auto* handle = new _SidebarResizeHandle([&](double dx) { moves.push_back(dx); }, [&] { ++doubles; }, &host);
+    auto* handle = new _SidebarResizeHandle(&host);
+    QObject::connect(handle, &_SidebarResizeHandle::dragged, [&](double dx) { moves.push_back(dx); });
+    QObject::connect(handle, &_SidebarResizeHandle::doubleClicked, [&] { ++doubles; });
     handle->setGeometry(96, 0, 8, 300);
     host.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
@@ -241,7 +244,7 @@ TEST_F(RecordPageTest, PlayerStatsTopSpeedIsThePersonalBestOverHisRows) {
     PlayerModel player = tama();
     player.personal_max_speed_ms = 8.2;
     test::runTask(c->notifier(speedUnitProvider).set(SpeedUnit::kmh));
-    auto* stats = open(new MacOSPlayerStatsSection(*c, player, false, {}));
+    auto* stats = open(new MacOSPlayerStatsSection(*c, player, false));
     const auto topSpeed = [&] { return stats->shownCards().at(1).value; };
     ASSERT_TRUE(test::waitUntil([&] { return topSpeed() != QStringLiteral("—"); }, 15000));
     EXPECT_EQ(topSpeed(), QStringLiteral("28.8 km/h"));

@@ -11,8 +11,7 @@
 
 namespace kv {
 
-_SidebarResizeHandle::_SidebarResizeHandle(std::function<void(double)> onDrag, std::function<void()> onDoubleClick, QWidget* parent)
-    : KvWidget(parent), onDrag_(std::move(onDrag)), onDoubleClick_(std::move(onDoubleClick)), animation_(new QVariantAnimation(this)) {
+_SidebarResizeHandle::_SidebarResizeHandle(QWidget* parent) : KvWidget(parent), animation_(new QVariantAnimation(this)) {
     setObjectName(QStringLiteral("SidebarResizeHandle"));
     setAccessibleName(QStringLiteral("Resize sidebar"));
     setFixedWidth(8);
@@ -87,7 +86,7 @@ void _SidebarResizeHandle::mouseMoveEvent(QMouseEvent* e) {
         setFlags(hovered_, true);
     }
     last_ = at;
-    if (dx != 0 && onDrag_) onDrag_(dx);
+    if (dx != 0) emit dragged(dx);
 }
 
 void _SidebarResizeHandle::mouseReleaseEvent(QMouseEvent* e) {
@@ -98,7 +97,7 @@ void _SidebarResizeHandle::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void _SidebarResizeHandle::mouseDoubleClickEvent(QMouseEvent* e) {
-    if (e->button() == Qt::LeftButton && onDoubleClick_) onDoubleClick_();
+    if (e->button() == Qt::LeftButton) emit doubleClicked();
 }
 
 } // namespace kv

@@ -6,7 +6,6 @@
 #include "app/design_system/kv_widget.h"
 
 #include <QPointF>
-#include <functional>
 
 class QVariantAnimation;
 
@@ -15,7 +14,7 @@ namespace kv {
 class _SidebarResizeHandle : public KvWidget {
     Q_OBJECT
 public:
-    _SidebarResizeHandle(std::function<void(double dx)> onDrag, std::function<void()> onDoubleClick, QWidget* parent = nullptr);
+    explicit _SidebarResizeHandle(QWidget* parent = nullptr);
     bool isHovered() const { return hovered_; }
     bool isDragging() const { return dragging_; }
     bool isActive() const { return hovered_ || dragging_; }
@@ -23,6 +22,11 @@ public:
     double lineWidth() const;
     double lineOpacity() const;
     QSize sizeHint() const override { return QSize(8, 100); }
+
+signals:
+    // A sideways drag movement since the last one.
+    void dragged(double dx);
+    void doubleClicked();
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -36,8 +40,6 @@ protected:
 private:
     void setFlags(bool hovered, bool dragging);
 
-    std::function<void(double)> onDrag_;
-    std::function<void()> onDoubleClick_;
     bool hovered_ = false;
     bool dragging_ = false;
     bool pressed_ = false;

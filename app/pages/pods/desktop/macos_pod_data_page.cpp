@@ -249,7 +249,7 @@ MacOSPodDataPage::MacOSPodDataPage(ProviderContainer& container, QString id, KvN
     sortButton_ = new PodMenuButton(DesktopIcons::sort(), QString(), listContent);
     sortButton_->setObjectName(QStringLiteral("recordingsSort"));
     sortButton_->setDirection(ascending_);
-    sortButton_->onArrow = [this] { setSort(sortKey_, !ascending_); };
+    connect(sortButton_, &PodMenuButton::arrowTapped, this, [this] { setSort(sortKey_, !ascending_); });
     connect(sortButton_, &KvButtonBase::tapped, this, [this] {
         openPodChoiceMenu(sortButton_,
                           {{QStringLiteral("Date"), QStringLiteral("date")},

@@ -103,7 +103,7 @@ MacOSPodManagementPage::MacOSPodManagementPage(ProviderContainer& container, KvN
     sortButton_ = new PodMenuButton(DesktopIcons::sort(), podOverview::sortLabel(sortKey_), toolbar);
     sortButton_->setObjectName(QStringLiteral("podSortDropdown"));
     sortButton_->setDirection(ascending_);
-    sortButton_->onArrow = [this] { setSort(sortKey_, !ascending_); };
+    connect(sortButton_, &PodMenuButton::arrowTapped, this, [this] { setSort(sortKey_, !ascending_); });
     connect(sortButton_, &KvButtonBase::tapped, this, [this] {
         openPodChoiceMenu(sortButton_,
                           {{QStringLiteral("Name"), QStringLiteral("name")},

@@ -70,7 +70,8 @@ RTPClearanceSheet::RTPClearanceSheet(const ReturnToPlayProgression& progression,
          .minLines = 6, .maxLines = 8}, b);
     QList<QWidget*> chips;
     for (const QString& note : commonNotes()) {
-        KvButtonBase* chip = RtpSheetParts::plusChip(note, KvColor::green, [this, note] { notes_->appendLine(note); }, b);
+        KvButtonBase* chip = RtpSheetParts::plusChip(note, KvColor::green, b);
+        connect(chip, &KvButtonBase::tapped, this, [this, note] { notes_->appendLine(note); });
         chips_ << chip;
         chips << chip;
     }

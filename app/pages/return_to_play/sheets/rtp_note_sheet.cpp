@@ -45,7 +45,8 @@ RTPNoteSheet::RTPNoteSheet(const ReturnToPlayProgression& progression, QString a
                               .minLines = 6, .maxLines = 8}, b);
     QList<QWidget*> chips;
     for (const QString& text : templates()) {
-        KvButtonBase* chip = RtpSheetParts::plusChip(text, KvColor::accent, [this, text] { note_->appendLine(text); }, b);
+        KvButtonBase* chip = RtpSheetParts::plusChip(text, KvColor::accent, b);
+        connect(chip, &KvButtonBase::tapped, this, [this, text] { note_->appendLine(text); });
         chips_ << chip;
         chips << chip;
     }

@@ -39,7 +39,8 @@ RTPRegressSheet::RTPRegressSheet(const ReturnToPlayProgression& progression, Rtp
                                 .minLines = 5, .maxLines = 6}, b);
     QList<QWidget*> chips;
     for (const QString& r : commonReasons()) {
-        KvButtonBase* chip = RtpSheetParts::plusChip(r, KvColor::red, [this, r] { reason_->appendLine(r); }, b);
+        KvButtonBase* chip = RtpSheetParts::plusChip(r, KvColor::red, b);
+        connect(chip, &KvButtonBase::tapped, this, [this, r] { reason_->appendLine(r); });
         chips_ << chip;
         chips << chip;
     }

@@ -414,11 +414,7 @@ RtpTintBox* banner(char32_t icon, const QString& text, KvColor tone, QWidget* pa
     return box;
 }
 
-KvButtonBase* plusChip(const QString& text, KvColor plusColor, std::function<void()> onTap, QWidget* parent) {
-    auto* chip = rtpPlusChip(text, plusColor, parent);
-    QObject::connect(chip, &KvButtonBase::tapped, chip, [onTap = std::move(onTap)] { onTap(); });
-    return chip;
-}
+KvButtonBase* plusChip(const QString& text, KvColor plusColor, QWidget* parent) { return rtpPlusChip(text, plusColor, parent); }
 
 RtpTintBox* stageChip(const QString& label, const QString& stageName, KvColor tone, QWidget* parent) {
     auto* chip = new RtpTintBox(tone, KvColor::background, parent);

@@ -148,8 +148,8 @@ RtpTintBox* infoBox(std::optional<KvColor> tone, char32_t icon, const QString& t
 QWidget* iconRow(char32_t icon, const QString& text, KvColor tone, RtpTintBox* box, bool textInTone = true);
 // A tinted banner: icon and a text in the tone.
 RtpTintBox* banner(char32_t icon, const QString& text, KvColor tone, QWidget* parent);
-// A chip with a plus sign and a text; tapping runs onTap.
-KvButtonBase* plusChip(const QString& text, KvColor plusColor, std::function<void()> onTap, QWidget* parent);
+// A chip with a plus sign and a text; owners connect to its tapped.
+KvButtonBase* plusChip(const QString& text, KvColor plusColor, QWidget* parent);
 // A stage chip: the small bold label in the tone above the stage name.
 RtpTintBox* stageChip(const QString& label, const QString& stageName, KvColor tone, QWidget* parent);
 // Two stage chips with an arrow in the tone between them.

@@ -213,7 +213,8 @@ void MacOSPlayerAnalyticsPage::fillHero() {
         const auto& baseline = container_.read(playerSeasonBaselineProvider(PlayerSeasonBaselineQuery{playerId_, sessionId_, ui.seasonActivityFilter}));
         if (const auto* value = baseline.valueOrNull()) in.references.season = *value;
     }
-    hero_ = new MacOSAnalyticsHeroStrip(container_, std::move(in), [this](const QString& key) { onHeroMetricTap(key); });
+    hero_ = new MacOSAnalyticsHeroStrip(container_, std::move(in));
+    connect(hero_, &MacOSAnalyticsHeroStrip::metricTapped, this, [this](const QString& key) { onHeroMetricTap(key); });
     heroSlot_->replace(hero_);
 }
 

@@ -435,9 +435,9 @@ void MacOSSessionDetailsPage::buildContent() {
     dataSlot_ = new KvFormSlot(nullptr);
     players->addWidget(structureSlot_);
     players->addWidget(dataSlot_);
-    playerList_ = new MacOSPlayerListSection(
-        container_, sessionId_, [this](const QString& playerId) { openPlayerAnalytics(playerId); }, isSectionCollapsed("players"),
-        [this] { toggleSection(QStringLiteral("players")); });
+    playerList_ = new MacOSPlayerListSection(container_, sessionId_, isSectionCollapsed("players"));
+    connect(playerList_, &MacOSPlayerListSection::playerOpened, this, [this](const QString& playerId) { openPlayerAnalytics(playerId); });
+    connect(playerList_, &MacOSPlayerListSection::collapseToggled, this, [this] { toggleSection(QStringLiteral("players")); });
     players->addWidget(playerList_);
     players->addStretch(1);
 
@@ -445,11 +445,12 @@ void MacOSSessionDetailsPage::buildContent() {
     tabs_->addWidget(scrollingTab(analyticsRefresh_, analytics));
     const AsyncValue<SessionModel> context = container_.read(sessionContextProvider(sessionId_));
     const SessionModel* session = context.valueOrNull();
-    analytics_ = new MacOSTeamAnalyticsSection(
-        container_, sessionId_, session ? session->user_id.value_or(QString()) : QString(), isSectionCollapsed("analytics"),
-        [this] { toggleSection(QStringLiteral("analytics")); }, [this](const QString& playerId) { openPlayerAnalytics(playerId); });
-    events_ = new MacOSSessionEventsSection(container_, sessionId_, isSectionCollapsed("events"),
-                                            [this] { toggleSection(QStringLiteral("events")); });
+    analytics_ = new MacOSTeamAnalyticsSection(container_, sessionId_, session ? session->user_id.value_or(QString()) : QString(),
+                                               isSectionCollapsed("analytics"));
+    connect(analytics_, &MacOSTeamAnalyticsSection::collapseToggled, this, [this] { toggleSection(QStringLiteral("analytics")); });
+    connect(analytics_, &MacOSTeamAnalyticsSection::playerOpened, this, [this](const QString& playerId) { openPlayerAnalytics(playerId); });
+    events_ = new MacOSSessionEventsSection(container_, sessionId_, isSectionCollapsed("events"));
+    connect(events_, &MacOSSessionEventsSection::collapseToggled, this, [this] { toggleSection(QStringLiteral("events")); });
     analytics->addWidget(analytics_);
     analytics->addWidget(events_);
     analytics->addStretch(1);
@@ -475,8 +476,8 @@ void MacOSSessionDetailsPage::fillSession(const SessionModel& session) {
     }
     infoSlot_->replace(new MacOSSessionInfoPanel(container_, session, sessionId_, navigation_));
     heroSlot_->replace(new MacOSSessionHeroStrip(container_, session));
-    structure_ = new MacOSSessionStructureSection(session, isSectionCollapsed("structure"),
-                                                  [this] { toggleSection(QStringLiteral("structure")); });
+    structure_ = new MacOSSessionStructureSection(session, isSectionCollapsed("structure"));
+    connect(structure_, &MacOSSessionStructureSection::collapseToggled, this, [this] { toggleSection(QStringLiteral("structure")); });
     structureSlot_->replace(structure_);
     // A session without drills and periods shows no structure, nor the space for it.
     structureSlot_->setVisible(!structure_->isEmpty());
@@ -506,8 +507,8 @@ void MacOSSessionDetailsPage::onDataChanged() {
         const SessionModel* session = context.valueOrNull();
         metricsGrid_ = new MacOSSessionMetricsGrid(container_, sessionId_,
                                                    session ? session->user_id.value_or(QString()) : QString(),
-                                                   *state.valueOrNull(), isSectionCollapsed("metrics"),
-                                                   [this] { toggleSection(QStringLiteral("metrics")); });
+                                                   *state.valueOrNull(), isSectionCollapsed("metrics"));
+        connect(metricsGrid_, &MacOSSessionMetricsGrid::collapseToggled, this, [this] { toggleSection(QStringLiteral("metrics")); });
         dataSlot_->replace(metricsGrid_);
     }
 }

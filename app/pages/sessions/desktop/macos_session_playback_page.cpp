@@ -146,7 +146,8 @@ MacOSSessionPlaybackPage::MacOSSessionPlaybackPage(ProviderContainer& container,
     panelScroll->setWidgetResizable(true);
     row->addWidget(panelScroll);
     panelScroll->hide();
-    dashboard_ = new LiveMetricsDashboard(container_, [this] { close(); }, this);
+    dashboard_ = new LiveMetricsDashboard(container_, this);
+    connect(dashboard_, &LiveMetricsDashboard::closeRequested, this, [this] { close(); });
     root_->addWidget(dashboard_);
 
     // The subscription keeps the replay holder alive while the page is there.
@@ -254,12 +255,11 @@ void MacOSSessionPlaybackPage::rebuildViewSwitch() {
         viewSwitch_->deleteLater();
     }
     viewSwitch_ = new AnalyticsSegmentGroup({{QStringLiteral("map"), QStringLiteral("Map")}, {QStringLiteral("2d"), QStringLiteral("2D")}},
-                                            mapView_ ? QStringLiteral("map") : QStringLiteral("2d"),
-                                            [this](const QString& v) {
-                                                const bool map = v == QLatin1String("map");
-                                                QTimer::singleShot(0, this, [this, map] { setMapView(map); });
-                                            },
-                                            toolbar_);
+                                            mapView_ ? QStringLiteral("map") : QStringLiteral("2d"), toolbar_);
+    connect(viewSwitch_, &AnalyticsSegmentGroup::optionChosen, this, [this](const QString& v) {
+        const bool map = v == QLatin1String("map");
+        QTimer::singleShot(0, this, [this, map] { setMapView(map); });
+    });
     viewSwitch_->setObjectName(QStringLiteral("playbackViewSwitch"));
     if (at >= 0) toolbarRow_->insertWidget(at, viewSwitch_, 0, Qt::AlignVCenter);
     else toolbarRow_->addWidget(viewSwitch_, 0, Qt::AlignVCenter);

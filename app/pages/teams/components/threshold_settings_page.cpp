@@ -159,9 +159,7 @@ double ThresholdSettingsPage::storedFromSlider(int tenths, double factor) {
 
 // ---- row ----------------------------------------------------------------------------------------
 
-ThresholdRowView::ThresholdRowView(const ThresholdSettingsPage::RowSpec& spec, std::function<void(const MetricThresholds&)> onChange,
-                                   QWidget* parent)
-    : KvWidget(parent), spec_(spec), onChange_(std::move(onChange)) {
+ThresholdRowView::ThresholdRowView(const ThresholdSettingsPage::RowSpec& spec, QWidget* parent) : KvWidget(parent), spec_(spec) {
     setObjectName(QStringLiteral("thresholdRow"));
     setAccessibleName(QString::fromUtf8(spec.label));
     KvFormBuilder v(this, QMargins(0, 4, 0, 4), 6);
@@ -177,7 +175,7 @@ ThresholdRowView::ThresholdRowView(const ThresholdSettingsPage::RowSpec& spec, s
         const auto choose = [this](ThresholdMode mode) {
             MetricThresholds next = shown_;
             next.*(spec_.mode) = mode;
-            onChange_(next);
+            emit changeRequested(next);
         };
         connect(fixed_, &KvFilterChip::tapped, this, [choose] { choose(ThresholdMode::fixed); });
         connect(percent_, &KvFilterChip::tapped, this, [choose] { choose(ThresholdMode::percentOfMax); });
@@ -194,7 +192,7 @@ ThresholdRowView::ThresholdRowView(const ThresholdSettingsPage::RowSpec& spec, s
         MetricThresholds next = shown_;
         if (percentMode()) next.*(spec_.percent) = thrRound1(tenths / 10.0);
         else next.*(spec_.field) = ThresholdSettingsPage::storedFromSlider(tenths, factor_);
-        onChange_(next);
+        emit changeRequested(next);
     });
 }
 
@@ -336,7 +334,8 @@ QWidget* ThresholdSettingsPage::buildData() {
             if (QLatin1String(spec.section) != QLatin1String(s.name)) continue;
             if (!first) cv->addWidget(new ThresholdDivider(card));
             first = false;
-            auto* row = new ThresholdRowView(spec, [this](const MetricThresholds& next) { change(next); }, card);
+            auto* row = new ThresholdRowView(spec, card);
+            connect(row, &ThresholdRowView::changeRequested, this, [this](const MetricThresholds& next) { change(next); });
             rows_.push_back(row);
             cv->addWidget(row);
         }

@@ -145,8 +145,7 @@ private:
 class ThresholdRowView : public KvWidget {
     Q_OBJECT
 public:
-    ThresholdRowView(const ThresholdSettingsPage::RowSpec& spec, std::function<void(const MetricThresholds&)> onChange,
-                     QWidget* parent = nullptr);
+    explicit ThresholdRowView(const ThresholdSettingsPage::RowSpec& spec, QWidget* parent = nullptr);
     // Shows the set with the speed unit's factor and label.
     void show(const MetricThresholds& t, double speedFactor, const QString& speedLabel);
     const ThresholdSettingsPage::RowSpec& spec() const { return spec_; }
@@ -157,10 +156,13 @@ public:
     KvFilterChip* percentChip() const { return percent_; }
     void styleSlider(const KvTokens& t);
 
+signals:
+    // A chip or the slider asks for this set.
+    void changeRequested(const MetricThresholds& next);
+
 private:
     bool percentMode() const;
     ThresholdSettingsPage::RowSpec spec_;
-    std::function<void(const MetricThresholds&)> onChange_;
     MetricThresholds shown_;
     double factor_ = 1.0;
     KvLabel* label_ = nullptr;

@@ -91,13 +91,18 @@ MacOSTeamsPage::MacOSTeamsPage(ProviderContainer& container, KvNavigator& naviga
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
-    toolbar_ = new MacOSTeamsToolbar([this] { openCreateTeam(); }, [this] { navigation_.push(paths::teamsList()); }, this);
+    toolbar_ = new MacOSTeamsToolbar(this);
+    connect(toolbar_, &MacOSTeamsToolbar::newTeamRequested, this, [this] { openCreateTeam(); });
+    connect(toolbar_, &MacOSTeamsToolbar::cardViewRequested, this, [this] { navigation_.push(paths::teamsList()); });
     v->addWidget(toolbar_);
-    counters_ = new MacOSTeamsCountersRow(search_, [this](const QString& text) { setSearchText(text); }, this);
+    counters_ = new MacOSTeamsCountersRow(search_, this);
+    connect(counters_, &MacOSTeamsCountersRow::searchChanged, this, [this](const QString& text) { setSearchText(text); });
     v->addWidget(counters_);
     ProviderContainer* c = &container_;
-    filter_ = new MacOSTeamsSportFilter([c](const QString& sport) { c->notifier(teamSportFilterProvider).set(sport); },
-                                        [c] { c->notifier(teamSortOrderProvider).set(nextTeamSortKey(c->read(teamSortOrderProvider))); }, this);
+    filter_ = new MacOSTeamsSportFilter(this);
+    connect(filter_, &MacOSTeamsSportFilter::sportChosen, this, [c](const QString& sport) { c->notifier(teamSportFilterProvider).set(sport); });
+    connect(filter_, &MacOSTeamsSportFilter::sortChipTapped, this,
+            [c] { c->notifier(teamSortOrderProvider).set(nextTeamSortKey(c->read(teamSortOrderProvider))); });
     v->addWidget(filter_);
 
     body_ = new QStackedWidget(this);

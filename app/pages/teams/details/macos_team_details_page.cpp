@@ -68,26 +68,20 @@ void paintBarSurface(QPainter& p, const QWidget* bar, const KvTokens& t) {
 
 // ---- toolbar --------------------------------------------------------------------------------
 
-MacOSTeamDetailsToolbar::MacOSTeamDetailsToolbar(const TeamModel& team, std::function<void()> onCrumb, std::function<void()> onEdit,
-                                                 QWidget* parent)
-    : KvWidget(parent) {
+MacOSTeamDetailsToolbar::MacOSTeamDetailsToolbar(const TeamModel& team, QWidget* parent) : KvWidget(parent) {
     setObjectName(QStringLiteral("MacOSTeamDetailsToolbar"));
     setFixedHeight(48);
     auto* h = new QHBoxLayout(this);
     h->setContentsMargins(16, 0, 16, 1);
     crumb_ = new KvBackLink(QStringLiteral("TEAMS"), this);
     crumb_->setObjectName(QStringLiteral("pageBack"));
-    connect(crumb_, &KvButtonBase::tapped, this, [onCrumb] {
-        if (onCrumb) onCrumb();
-    });
+    connect(crumb_, &KvButtonBase::tapped, this, &MacOSTeamDetailsToolbar::backRequested);
     h->addWidget(crumb_, 0, Qt::AlignVCenter);
     h->addStretch(1);
     if (!team.isGeneric()) {
         edit_ = KvButton::secondary(QStringLiteral("EDIT"), DesktopIcons::edit(), true, this);
         edit_->setObjectName(QStringLiteral("editTeamButton"));
-        connect(edit_, &KvButtonBase::tapped, this, [onEdit] {
-            if (onEdit) onEdit();
-        });
+        connect(edit_, &KvButtonBase::tapped, this, &MacOSTeamDetailsToolbar::editRequested);
         h->addWidget(edit_, 0, Qt::AlignVCenter);
     }
 }
@@ -173,13 +167,11 @@ void MacOSTeamHeroBanner::paintBody(QPainter& p, const KvTokens& t) {
 
 // ---- tab bar --------------------------------------------------------------------------------
 
-MacOSTeamTabBar::MacOSTeamTabBar(std::vector<Tab> tabs, int selected, std::function<void(int)> onSelect, QWidget* parent)
-    : KvTapWidget(parent), tabs_(std::move(tabs)), selected_(selected), onSelect_(std::move(onSelect)), slide_(new QVariantAnimation(this)) {
+MacOSTeamTabBar::MacOSTeamTabBar(std::vector<Tab> tabs, int selected, QWidget* parent)
+    : KvTapWidget(parent), tabs_(std::move(tabs)), selected_(selected), slide_(new QVariantAnimation(this)) {
     setObjectName(QStringLiteral("MacOSTeamTabBar"));
     setClickable(false); // the hand over the tabs only (mouseMoveEvent)
-    connect(this, &KvButtonBase::partTapped, this, [this](int tab) {
-        if (onSelect_) onSelect_(tab);
-    });
+    connect(this, &KvButtonBase::partTapped, this, &MacOSTeamTabBar::tabRequested);
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -279,7 +271,7 @@ void MacOSTeamTabBar::keyPressEvent(QKeyEvent* e) {
     const int n = int(tabs_.size());
     if ((e->key() == Qt::Key_Left || e->key() == Qt::Key_Right) && n > 0) {
         const int next = (selected_ + (e->key() == Qt::Key_Left ? n - 1 : 1)) % n;
-        if (onSelect_) onSelect_(next);
+        emit tabRequested(next);
         return;
     }
     KvTapWidget::keyPressEvent(e);
@@ -296,7 +288,8 @@ MacOSTeamDetailsPage::MacOSTeamDetailsPage(ProviderContainer& container, QString
     // While there is no team to show, the toolbar holds the crumb alone.
     TeamModel none;
     none.is_generic = true;
-    stateBar_ = new MacOSTeamDetailsToolbar(none, [this] { navigation_.backOr(paths::teams()); }, {}, this);
+    stateBar_ = new MacOSTeamDetailsToolbar(none, this);
+    connect(stateBar_, &MacOSTeamDetailsToolbar::backRequested, this, [this] { navigation_.backOr(paths::teams()); });
     v->addWidget(stateBar_);
     stack_ = new QStackedWidget(this);
     v->addWidget(stack_);
@@ -369,7 +362,9 @@ void MacOSTeamDetailsPage::buildTeamView() {
             if (card->objectName() == QLatin1String("teamSessionsCard")) card->setCount(int(cardCount(team_.sessionCount)));
         }
         if (!genericChanged) return;
-        auto* toolbar = new MacOSTeamDetailsToolbar(team_, [this] { navigation_.backOr(paths::teams()); }, [this] { openEdit(); }, teamView_);
+        auto* toolbar = new MacOSTeamDetailsToolbar(team_, teamView_);
+        connect(toolbar, &MacOSTeamDetailsToolbar::backRequested, this, [this] { navigation_.backOr(paths::teams()); });
+        connect(toolbar, &MacOSTeamDetailsToolbar::editRequested, this, [this] { openEdit(); });
         teamView_->layout()->replaceWidget(toolbar_, toolbar);
         toolbar_->deleteLater();
         toolbar_ = toolbar;
@@ -380,11 +375,14 @@ void MacOSTeamDetailsPage::buildTeamView() {
     auto* v = new QVBoxLayout(teamView_);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
-    toolbar_ = new MacOSTeamDetailsToolbar(team_, [this] { navigation_.backOr(paths::teams()); }, [this] { openEdit(); }, teamView_);
+    toolbar_ = new MacOSTeamDetailsToolbar(team_, teamView_);
+    connect(toolbar_, &MacOSTeamDetailsToolbar::backRequested, this, [this] { navigation_.backOr(paths::teams()); });
+    connect(toolbar_, &MacOSTeamDetailsToolbar::editRequested, this, [this] { openEdit(); });
     v->addWidget(toolbar_);
     banner_ = new MacOSTeamHeroBanner(team_, teamView_);
     v->addWidget(banner_);
-    tabs_ = new MacOSTeamTabBar(tabsFor(team_), tab_, [this](int index) { selectTab(index); }, teamView_);
+    tabs_ = new MacOSTeamTabBar(tabsFor(team_), tab_, teamView_);
+    connect(tabs_, &MacOSTeamTabBar::tabRequested, this, [this](int index) { selectTab(index); });
     v->addWidget(tabs_);
     bodyHost_ = new QWidget(teamView_);
     bodyHost_->setObjectName(QStringLiteral("teamTabBody"));
@@ -419,7 +417,8 @@ void MacOSTeamDetailsPage::buildBody() {
     case playersTab: {
         auto* add = teamPrimaryButton(QStringLiteral("ADD PLAYER"), KvIcon::material(0xe7fe));
         connect(add, &KvButtonBase::tapped, this, [this] { openAddPlayer(); });
-        players_ = new MacOSTeamPlayersTable(container_, team_, teamId_, navigation_, [this] { openAddPlayer(); });
+        players_ = new MacOSTeamPlayersTable(container_, team_, teamId_, navigation_);
+        connect(players_, &MacOSTeamPlayersTable::addPlayerRequested, this, [this] { openAddPlayer(); });
         auto* card = new KvSectionCard(QStringLiteral("Players"), int(cardCount(team_.playerCount)), add, players_);
         card->setObjectName(QStringLiteral("teamPlayersCard"));
         body_ = card;

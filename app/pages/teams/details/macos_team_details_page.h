@@ -28,9 +28,13 @@ class MacOSTeamDetailsToolbar : public KvWidget {
     Q_OBJECT
 public:
     // EDIT is shown only for a team that is not generic.
-    MacOSTeamDetailsToolbar(const TeamModel& team, std::function<void()> onCrumb, std::function<void()> onEdit, QWidget* parent = nullptr);
+    MacOSTeamDetailsToolbar(const TeamModel& team, QWidget* parent = nullptr);
     KvBackLink* crumb() const { return crumb_; }
     KvButton* editButton() const { return edit_; }
+
+signals:
+    void backRequested();
+    void editRequested();
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -68,7 +72,7 @@ public:
         QString label;
         std::optional<int64_t> count;
     };
-    MacOSTeamTabBar(std::vector<Tab> tabs, int selected, std::function<void(int)> onSelect, QWidget* parent = nullptr);
+    MacOSTeamTabBar(std::vector<Tab> tabs, int selected, QWidget* parent = nullptr);
     void setTabs(std::vector<Tab> tabs);
     void setSelected(int index);
     int selected() const { return selected_; }
@@ -77,6 +81,10 @@ public:
     QRect tabRect(int index) const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
+
+signals:
+    // A tab was clicked, or the arrow keys moved to it.
+    void tabRequested(int index);
 
 protected:
     void paintBody(QPainter& p, const KvTokens& t) override;
@@ -90,7 +98,6 @@ private:
     std::vector<Tab> tabs_;
     int selected_;
     int hovered_ = -1;
-    std::function<void(int)> onSelect_;
     QVariantAnimation* slide_;
 };
 

@@ -74,9 +74,8 @@ void paintAccentBadge(QPainter& p, const KvTokens& t, const QRectF& box, const Q
 } // namespace
 
 MacOSTeamPlayersTable::MacOSTeamPlayersTable(ProviderContainer& container, TeamModel team, QString teamId, KvNavigator& navigation,
-                                             std::function<void()> onAddPlayer, QWidget* parent)
-    : KvWidget(parent), container_(container), team_(std::move(team)), teamId_(std::move(teamId)), navigation_(navigation),
-      onAddPlayer_(std::move(onAddPlayer)) {
+                                             QWidget* parent)
+    : KvWidget(parent), container_(container), team_(std::move(team)), teamId_(std::move(teamId)), navigation_(navigation) {
     setObjectName(QStringLiteral("MacOSTeamPlayersTable"));
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
@@ -140,9 +139,7 @@ MacOSTeamPlayersTable::MacOSTeamPlayersTable(ProviderContainer& container, TeamM
     table_->view()->setAccessibleName(QStringLiteral("Players"));
     stack_->addWidget(table_);
     auto* add = teamPrimaryButton(QStringLiteral("ADD PLAYER"), DesktopIcons::add());
-    connect(add, &KvButtonBase::tapped, this, [this] {
-        if (onAddPlayer_) onAddPlayer_();
-    });
+    connect(add, &KvButtonBase::tapped, this, &MacOSTeamPlayersTable::addPlayerRequested);
     empty_ = teamMessageViewWith(QStringLiteral("teamPlayersEmpty"), KvIcon::material(0xe7fe), false, QStringLiteral("NO PLAYERS YET"),
                              QStringLiteral("Add players to track performance and monitor workload."), {add}, stack_);
     stack_->addWidget(empty_);

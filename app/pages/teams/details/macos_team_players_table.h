@@ -26,7 +26,7 @@ class MacOSTeamPlayersTable : public KvWidget {
     Q_OBJECT
 public:
     MacOSTeamPlayersTable(ProviderContainer& container, TeamModel team, QString teamId, KvNavigator& navigation,
-                          std::function<void()> onAddPlayer, QWidget* parent = nullptr);
+                          QWidget* parent = nullptr);
     ~MacOSTeamPlayersTable() override;
 
     // The team again (after a reload); the sort stays.
@@ -48,6 +48,10 @@ public:
     // The removal after confirmation, as REMOVE runs it.
     QCoro::Task<void> removeMembership(TeamPlayerModel membership);
 
+signals:
+    // ADD PLAYER of the empty view was tapped.
+    void addPlayerRequested();
+
 private:
     void rebuild();
     void runChoice(const QString& value, const TeamPlayerModel& membership);
@@ -59,7 +63,6 @@ private:
     TeamModel team_;
     QString teamId_;
     KvNavigator& navigation_;
-    std::function<void()> onAddPlayer_;
     QString key_ = QStringLiteral("name");
     bool ascending_ = true;
     std::vector<TeamPlayerModel> rows_;

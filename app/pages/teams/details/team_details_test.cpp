@@ -353,7 +353,7 @@ TEST_F(TeamDetailsTest, RemoveEndsTheMembershipAndRefusesThePlayerIdFallback) {
     TeamModel players = TeamModel::fromMap({{"id", teamAnts}, {"name", "Ants"}});
     players.players = std::vector<PlayerModel>{PlayerModel::fromMap({{"id", playerA2}, {"first_name", "Ben"}, {"last_name", "Baker"},
                                                                      {"is_managed", true}})};
-    auto* loose = new MacOSTeamPlayersTable(*c, players, QString::fromStdString(teamAnts), navigation(), {});
+    auto* loose = new MacOSTeamPlayersTable(*c, players, QString::fromStdString(teamAnts), navigation());
     open(loose);
     ASSERT_EQ(loose->rows().size(), 1u);
     EXPECT_EQ(loose->rows()[0].id, QString::fromStdString(playerA2));

@@ -90,9 +90,7 @@ PodMenuButton::PodMenuButton(KvIcon icon, QString label, QWidget* parent)
     : KvButtonBase(parent), icon_(icon), label_(std::move(label)) {
     trackHover(KvLook::of(this).hoverMs);
     setFixedHeight(30);
-    connect(this, &KvButtonBase::partTapped, this, [this] {
-        if (onArrow) onArrow();
-    });
+    connect(this, &KvButtonBase::partTapped, this, &PodMenuButton::arrowTapped);
 }
 
 void PodMenuButton::setLabel(const QString& label) {

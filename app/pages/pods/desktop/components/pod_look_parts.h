@@ -44,12 +44,14 @@ public:
     PodMenuButton(KvIcon icon, QString label, QWidget* parent = nullptr);
     void setLabel(const QString& label);
     QString label() const { return label_; }
-    // Shows an arrow after the label (up when ascending); a click on it runs onArrow instead of tapped().
+    // Shows an arrow after the label (up when ascending); a click on it emits arrowTapped() instead of tapped().
     void setDirection(bool ascending);
     bool ascending() const { return ascending_; }
-    std::function<void()> onArrow;
     QRect arrowRect() const;
     QSize sizeHint() const override;
+
+signals:
+    void arrowTapped();
 
 protected:
     void paintBody(QPainter& p, const KvTokens& t) override;

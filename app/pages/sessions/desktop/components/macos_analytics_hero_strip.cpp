@@ -190,9 +190,8 @@ const QStringList& MacOSAnalyticsHeroStrip::metricKeys() {
     return keys;
 }
 
-MacOSAnalyticsHeroStrip::MacOSAnalyticsHeroStrip(ProviderContainer& container, Inputs inputs,
-                                                 std::function<void(const QString&)> onMetricTap, QWidget* parent)
-    : KvWidget(parent), container_(container), inputs_(std::move(inputs)), onMetricTap_(std::move(onMetricTap)) {
+MacOSAnalyticsHeroStrip::MacOSAnalyticsHeroStrip(ProviderContainer& container, Inputs inputs, QWidget* parent)
+    : KvWidget(parent), container_(container), inputs_(std::move(inputs)) {
     setObjectName(QStringLiteral("MacOSAnalyticsHeroStrip"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto* v = new QVBoxLayout(this);
@@ -267,9 +266,7 @@ MacOSAnalyticsHeroStrip::MacOSAnalyticsHeroStrip(ProviderContainer& container, I
     } specs[] = {{"distance", "DIST"}, {"speed", "TOP"}, {"hsr", "HSR"}, {"sprints", "SPRINTS"}, {"load", "LOAD SCORE"}};
     for (const auto& s : specs) {
         auto* tile = new HeroMetricTile(QLatin1String(s.key), QLatin1String(s.label), tiles_.empty(), figures);
-        connect(tile, &HeroMetricTile::metricTapped, this, [this](const QString& key) {
-            if (onMetricTap_) onMetricTap_(key);
-        });
+        connect(tile, &HeroMetricTile::metricTapped, this, &MacOSAnalyticsHeroStrip::metricTapped);
         figures->row->addWidget(tile, 1);
         tiles_.push_back(tile);
     }

@@ -34,8 +34,7 @@ public:
         std::optional<QString> pbAlert;
         HeroReferences references;
     };
-    MacOSAnalyticsHeroStrip(ProviderContainer& container, Inputs inputs, std::function<void(const QString&)> onMetricTap,
-                            QWidget* parent = nullptr);
+    MacOSAnalyticsHeroStrip(ProviderContainer& container, Inputs inputs, QWidget* parent = nullptr);
     ~MacOSAnalyticsHeroStrip() override;
 
     // The figures' keys in order: "distance", "speed", "hsr", "sprints", "load".
@@ -47,11 +46,14 @@ public:
     QString intensityText() const;
     bool showsPbBanner() const;
 
+signals:
+    // A figure's tile was tapped (its key).
+    void metricTapped(const QString& key);
+
 private:
     void refresh();
     ProviderContainer& container_;
     Inputs inputs_;
-    std::function<void(const QString&)> onMetricTap_;
     QWidget* initial_ = nullptr;
     KvLabel* summary_ = nullptr;
     KvBadge* chip_ = nullptr;

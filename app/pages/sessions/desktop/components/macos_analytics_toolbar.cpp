@@ -215,8 +215,7 @@ void AnalyticsOverflowMenu::paintEvent(QPaintEvent*) {
     if (hasFocus()) KvPaint::focusRing(p, QRectF(rect()), 8, t.accent);
 }
 
-AnalyticsSegmentGroup::AnalyticsSegmentGroup(std::vector<Option> options, QString selected, std::function<void(const QString&)> onChange,
-                                             QWidget* parent)
+AnalyticsSegmentGroup::AnalyticsSegmentGroup(std::vector<Option> options, QString selected, QWidget* parent)
     : KvWidget(parent), options_(std::move(options)), selected_(std::move(selected)) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     auto* row = new QHBoxLayout(this);
@@ -225,9 +224,7 @@ AnalyticsSegmentGroup::AnalyticsSegmentGroup(std::vector<Option> options, QStrin
     for (const auto& [value, label] : options_) {
         auto* seg = analyticsSegmentButton(label, value == selected_, this);
         const QString chosen = value;
-        connect(seg, &KvButtonBase::tapped, this, [onChange, chosen] {
-            if (onChange) onChange(chosen);
-        });
+        connect(seg, &KvButtonBase::tapped, this, [this, chosen] { emit optionChosen(chosen); });
         row->addWidget(seg);
         segments_.push_back(seg);
     }
@@ -381,12 +378,12 @@ void MacOSAnalyticsToolbar::refresh() {
                                              {QStringLiteral("vsTeam"), QStringLiteral("VS TEAM")},
                                              {QStringLiteral("vsPb"), QStringLiteral("VS PB")},
                                              {QStringLiteral("vsSeason"), QStringLiteral("VS SEASON")}},
-                                            analyticsModeValue(mode), [this](const QString& value) {
-                                                for (AnalyticsComparisonMode m : {AnalyticsComparisonMode::player, AnalyticsComparisonMode::vsTeam,
-                                                                                  AnalyticsComparisonMode::vsPb, AnalyticsComparisonMode::vsSeason})
-                                                    if (analyticsModeValue(m) == value) applyComparisonMode(m);
-                                            },
-                                            this);
+                                            analyticsModeValue(mode), this);
+    connect(comparison_, &AnalyticsSegmentGroup::optionChosen, this, [this](const QString& value) {
+        for (AnalyticsComparisonMode m : {AnalyticsComparisonMode::player, AnalyticsComparisonMode::vsTeam, AnalyticsComparisonMode::vsPb,
+                                          AnalyticsComparisonMode::vsSeason})
+            if (analyticsModeValue(m) == value) applyComparisonMode(m);
+    });
     comparison_->setObjectName(QStringLiteral("comparisonChips"));
     comparison_->setParent(chipsBox_);
     chips_->addWidget(comparison_, 0, Qt::AlignVCenter);
@@ -394,10 +391,9 @@ void MacOSAnalyticsToolbar::refresh() {
         season_ = new AnalyticsSegmentGroup({{QStringLiteral("match"), QStringLiteral("MATCH")},
                                              {QStringLiteral("training"), QStringLiteral("TRAINING")},
                                              {QStringLiteral("all"), QStringLiteral("ALL")}},
-                                            state.seasonActivityFilter, [this](const QString& value) {
-                                                container_.notifier(playerAnalyticsUIProvider).setSeasonActivityFilter(value);
-                                            },
-                                            this);
+                                            state.seasonActivityFilter, this);
+        connect(season_, &AnalyticsSegmentGroup::optionChosen, this,
+                [this](const QString& value) { container_.notifier(playerAnalyticsUIProvider).setSeasonActivityFilter(value); });
         season_->setObjectName(QStringLiteral("seasonChips"));
         season_->setParent(chipsBox_);
         chips_->addWidget(season_, 0, Qt::AlignVCenter);

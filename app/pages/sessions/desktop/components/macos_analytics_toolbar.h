@@ -88,13 +88,16 @@ class AnalyticsSegmentGroup : public KvWidget {
     Q_OBJECT
 public:
     using Option = std::pair<QString, QString>; // value, label
-    AnalyticsSegmentGroup(std::vector<Option> options, QString selected, std::function<void(const QString&)> onChange,
-                          QWidget* parent = nullptr);
+    AnalyticsSegmentGroup(std::vector<Option> options, QString selected, QWidget* parent = nullptr);
     QString selected() const { return selected_; }
     QStringList labels() const;
     KvButtonBase* segment(const QString& label) const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
+
+signals:
+    // An option was tapped (its value).
+    void optionChosen(const QString& value);
 
 protected:
     void paintBody(QPainter& p, const KvTokens& t) override;

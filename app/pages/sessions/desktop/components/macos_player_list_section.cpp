@@ -172,14 +172,12 @@ KvButton* playerFilterSegment(const QString& label, QWidget* parent) {
 
 // ---- section --------------------------------------------------------------------------------
 
-MacOSPlayerListSection::MacOSPlayerListSection(ProviderContainer& container, QString sessionId,
-                                               std::function<void(const QString&)> onPlayerTap, bool isCollapsed,
-                                               std::function<void()> onToggleCollapse, QWidget* parent)
-    : KvWidget(parent), container_(container), sessionId_(std::move(sessionId)), onPlayerTap_(std::move(onPlayerTap)),
-      isCollapsed_(isCollapsed), onToggleCollapse_(std::move(onToggleCollapse)) {
+MacOSPlayerListSection::MacOSPlayerListSection(ProviderContainer& container, QString sessionId, bool isCollapsed, QWidget* parent)
+    : KvWidget(parent), container_(container), sessionId_(std::move(sessionId)), isCollapsed_(isCollapsed) {
     setObjectName(QStringLiteral("MacOSPlayerListSection"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
-    sync_ = new PlayerListSync(container_, sessionId_, this, onPlayerTap_, this);
+    sync_ = new PlayerListSync(container_, sessionId_, this, this);
+    connect(sync_, &PlayerListSync::playerOpened, this, &MacOSPlayerListSection::playerOpened);
     model_ = new PlayerListModel(this);
 
     auto* column = new QVBoxLayout(this);
@@ -195,9 +193,7 @@ MacOSPlayerListSection::MacOSPlayerListSection(ProviderContainer& container, QSt
     toggle_->setObjectName(QStringLiteral("playersSectionToggle"));
     setLoggedCount(toggle_, 0, 0);
     toggle_->setFolded(isCollapsed_, false);
-    connect(toggle_, &KvButtonBase::tapped, this, [this] {
-        if (onToggleCollapse_) onToggleCollapse_();
-    });
+    connect(toggle_, &KvButtonBase::tapped, this, &MacOSPlayerListSection::collapseToggled);
     headerRow->addWidget(toggle_);
     headerRow->addStretch(1);
     auto* chips = new PlayerFilterChips(header);
@@ -519,9 +515,7 @@ void MacOSPlayerListSection::wireView(PlayerListView* view) {
     // Each action takes the row's player and the session as the row shows them.
     const auto player = [this](int row) { return model_->item(row).input().player; };
     const auto session = [this](int row) { return model_->item(row).input().session; };
-    connect(view, &PlayerListView::tapped, this, [this, player](int row) {
-        if (onPlayerTap_) onPlayerTap_(player(row).playerId);
-    });
+    connect(view, &PlayerListView::tapped, this, [this, player](int row) { emit playerOpened(player(row).playerId); });
     connect(view, &PlayerListView::syncRequested, this, [this, player](int row) { sync_->handlePlayerSyncTap(player(row)); });
     connect(view, &PlayerListView::reassignPodRequested, this,
             [this, player](int row) { spawn(handleReassignPod(player(row)), "PlayerList.reassignPod"); });

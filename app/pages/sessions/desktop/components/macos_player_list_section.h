@@ -42,9 +42,7 @@ KvButton* playerFilterSegment(const QString& label, QWidget* parent = nullptr);
 class MacOSPlayerListSection : public KvWidget {
     Q_OBJECT
 public:
-    MacOSPlayerListSection(ProviderContainer& container, QString sessionId,
-                           std::function<void(const QString& playerId)> onPlayerTap, bool isCollapsed,
-                           std::function<void()> onToggleCollapse, QWidget* parent = nullptr);
+    MacOSPlayerListSection(ProviderContainer& container, QString sessionId, bool isCollapsed, QWidget* parent = nullptr);
     ~MacOSPlayerListSection() override;
 
     QString sessionId() const { return sessionId_; }
@@ -89,6 +87,12 @@ public:
     QCoro::Task<void> confirmRemovePlayer(MergedPlayer player);
     QCoro::Task<void> confirmClearData(MergedPlayer player);
 
+signals:
+    // A row was tapped, or a first sync finished: the player's analytics open.
+    void playerOpened(const QString& playerId);
+    // The header was tapped; the host flips the collapsed flag.
+    void collapseToggled();
+
 private:
     void rebuild();
     void scheduleRebuild();
@@ -104,9 +108,7 @@ private:
 
     ProviderContainer& container_;
     QString sessionId_;
-    std::function<void(const QString&)> onPlayerTap_;
     bool isCollapsed_ = false;
-    std::function<void()> onToggleCollapse_;
 
     QString searchQuery_;
     QString sortBy_ = QStringLiteral("name");

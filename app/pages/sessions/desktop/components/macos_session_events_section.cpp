@@ -171,10 +171,8 @@ std::vector<SessionEventModel> MacOSSessionEventsSection::sortedByTime(const std
     return sorted;
 }
 
-MacOSSessionEventsSection::MacOSSessionEventsSection(ProviderContainer& container, QString sessionId, bool isCollapsed,
-                                                     std::function<void()> onToggleCollapse, QWidget* parent)
-    : KvWidget(parent), container_(container), sessionId_(std::move(sessionId)), onToggle_(std::move(onToggleCollapse)),
-      collapsed_(isCollapsed) {
+MacOSSessionEventsSection::MacOSSessionEventsSection(ProviderContainer& container, QString sessionId, bool isCollapsed, QWidget* parent)
+    : KvWidget(parent), container_(container), sessionId_(std::move(sessionId)), collapsed_(isCollapsed) {
     setObjectName(QStringLiteral("MacOSSessionEventsSection"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     column_ = new QVBoxLayout(this);
@@ -219,9 +217,7 @@ void MacOSSessionEventsSection::rebuild() {
     header_ = infoSectionHeader(QStringLiteral("SESSION EVENTS"), int(events_.size()), this);
     header_->setObjectName(QStringLiteral("eventsHeader"));
     header_->setFolded(collapsed_, false);
-    connect(header_, &KvButtonBase::tapped, this, [this] {
-        if (onToggle_) onToggle_();
-    });
+    connect(header_, &KvButtonBase::tapped, this, &MacOSSessionEventsSection::collapseToggled);
     column_->addWidget(header_);
     list_ = new SessionSectionListBox(this);
     for (const SessionEventModel& e : events_) list_->addRow(new SessionEventRow(e, nullptr));

@@ -29,8 +29,7 @@ public:
         char32_t icon = 0; // a Material glyph
     };
 
-    MacOSSessionEventsSection(ProviderContainer& container, QString sessionId, bool isCollapsed,
-                              std::function<void()> onToggleCollapse, QWidget* parent = nullptr);
+    MacOSSessionEventsSection(ProviderContainer& container, QString sessionId, bool isCollapsed, QWidget* parent = nullptr);
     ~MacOSSessionEventsSection() override;
 
     static KindStyle kindStyle(SessionEventType type);
@@ -49,12 +48,15 @@ public:
     // The rows, in the order shown.
     QList<QWidget*> rows() const;
 
+signals:
+    // The header was tapped; the host flips the collapsed flag.
+    void collapseToggled();
+
 private:
     void rebuild();
 
     ProviderContainer& container_;
     QString sessionId_;
-    std::function<void()> onToggle_;
     bool collapsed_;
     bool shown_ = false;
     std::vector<SessionEventModel> events_;

@@ -137,7 +137,8 @@ protected:
         window = std::make_unique<test::Window>(1400, 900);
         window->column->setContentsMargins(0, 0, 0, 0);
         auto* surface = new EventsSurface;
-        section = new Events(*c, QString::fromStdString(id), collapsed, [this] {
+        section = new Events(*c, QString::fromStdString(id), collapsed);
+        QObject::connect(section, &Events::collapseToggled, [this] {
             ++toggles;
             section->setCollapsed(!section->isCollapsed());
         });

@@ -250,7 +250,8 @@ protected:
     }
     MacOSSessionMetricsGrid* open(std::vector<SessionDataModel> rows, int w = 1400, int h = 900) {
         grid = new MacOSSessionMetricsGrid(*c, QString::fromStdString(devserver::test::sessionA), QString::fromStdString(devserver::test::coachA),
-                                           std::move(rows), collapsed, [this] { ++toggles; });
+                                           std::move(rows), collapsed);
+        QObject::connect(grid, &MacOSSessionMetricsGrid::collapseToggled, [this] { ++toggles; });
         window = std::make_unique<HeroStripWindow>(grid, w, h);
         return grid;
     }

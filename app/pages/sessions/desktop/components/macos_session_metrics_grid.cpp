@@ -16,10 +16,9 @@
 namespace kv {
 
 MacOSSessionMetricsGrid::MacOSSessionMetricsGrid(ProviderContainer& container, QString sessionId, QString userId,
-                                                 std::vector<SessionDataModel> rows, bool isCollapsed,
-                                                 std::function<void()> onToggleCollapse, QWidget* parent)
+                                                 std::vector<SessionDataModel> rows, bool isCollapsed, QWidget* parent)
     : KvWidget(parent), container_(container), sessionId_(std::move(sessionId)), userId_(std::move(userId)), rows_(std::move(rows)),
-      isCollapsed_(isCollapsed), onToggleCollapse_(std::move(onToggleCollapse)) {
+      isCollapsed_(isCollapsed) {
     setObjectName(QStringLiteral("sessionMetricsGrid"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     if (rows_.empty()) {
@@ -33,9 +32,7 @@ MacOSSessionMetricsGrid::MacOSSessionMetricsGrid(ProviderContainer& container, Q
     header_->setObjectName(QStringLiteral("metricsSectionHeader"));
     header_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     header_->setFolded(isCollapsed_, false);
-    connect(header_, &KvButtonBase::tapped, this, [this] {
-        if (onToggleCollapse_) onToggleCollapse_();
-    });
+    connect(header_, &KvButtonBase::tapped, this, &MacOSSessionMetricsGrid::collapseToggled);
     column->addWidget(header_);
     cardsHost_ = new QWidget(this);
     cardsHost_->setObjectName(QStringLiteral("metricsCards"));

@@ -21,7 +21,7 @@ class MacOSSessionMetricsGrid : public KvWidget {
     Q_OBJECT
 public:
     MacOSSessionMetricsGrid(ProviderContainer& container, QString sessionId, QString userId, std::vector<SessionDataModel> rows,
-                            bool isCollapsed, std::function<void()> onToggleCollapse, QWidget* parent = nullptr);
+                            bool isCollapsed, QWidget* parent = nullptr);
 
     void setCollapsed(bool collapsed);
     bool isCollapsed() const { return isCollapsed_; }
@@ -29,6 +29,10 @@ public:
     SessionSectionHeader* header() const { return header_; }
     // The visible cards, in order.
     QList<MetricCard*> cards() const;
+
+signals:
+    // The header was tapped; the host flips the collapsed flag.
+    void collapseToggled();
 
 protected:
     void resizeEvent(QResizeEvent*) override;
@@ -40,7 +44,6 @@ private:
     QString sessionId_, userId_;
     std::vector<SessionDataModel> rows_;
     bool isCollapsed_;
-    std::function<void()> onToggleCollapse_;
     SessionSectionHeader* header_ = nullptr;
     QWidget* cardsHost_ = nullptr;
     QList<MetricCard*> cards_;

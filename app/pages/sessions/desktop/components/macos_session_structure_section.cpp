@@ -248,8 +248,7 @@ std::vector<MacOSSessionStructureSection::Row> MacOSSessionStructureSection::row
     return rows;
 }
 
-MacOSSessionStructureSection::MacOSSessionStructureSection(const SessionModel& session, bool isCollapsed,
-                                                           std::function<void()> onToggleCollapse, QWidget* parent)
+MacOSSessionStructureSection::MacOSSessionStructureSection(const SessionModel& session, bool isCollapsed, QWidget* parent)
     : KvWidget(parent), collapsed_(isCollapsed) {
     setObjectName(QStringLiteral("MacOSSessionStructureSection"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -267,9 +266,7 @@ MacOSSessionStructureSection::MacOSSessionStructureSection(const SessionModel& s
     auto* header = structureSectionHeader(title_, count(), this);
     setStructureFolded(header, collapsed_, false);
     header_ = header;
-    connect(header_, &KvButtonBase::tapped, this, [toggle = std::move(onToggleCollapse)] {
-        if (toggle) toggle();
-    });
+    connect(header_, &KvButtonBase::tapped, this, &MacOSSessionStructureSection::collapseToggled);
     column->addWidget(header_);
     list_ = new SessionSectionListBox(this);
     for (const Row& r : rows_) list_->addRow(new StructureSectionRow(r, nullptr));

@@ -44,8 +44,7 @@ public:
     static constexpr quint32 kAmber = 0xFFF59E0B;
     static constexpr quint32 kGreen = 0xFF4CAF50;
 
-    MacOSSessionStructureSection(const SessionModel& session, bool isCollapsed, std::function<void()> onToggleCollapse,
-                                 QWidget* parent = nullptr);
+    MacOSSessionStructureSection(const SessionModel& session, bool isCollapsed, QWidget* parent = nullptr);
 
     // "training" exactly; everything else, a missing activity too, is a match.
     static bool isTraining(const SessionModel& session);
@@ -67,6 +66,10 @@ public:
     SessionSectionListBox* list() const { return list_; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+
+signals:
+    // The header was tapped; the host flips the collapsed flag.
+    void collapseToggled();
 
 private:
     bool empty_ = true;

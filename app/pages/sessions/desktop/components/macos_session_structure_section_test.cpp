@@ -170,10 +170,11 @@ protected:
     // The section of the session in a test window; the toggle folds it as the page would.
     Structure* show(const SessionModel& session, bool collapsed = false) {
         window = std::make_unique<test::Window>(1400, 900);
-        section = window->add(new Structure(session, collapsed, [this] {
+        section = window->add(new Structure(session, collapsed), Qt::Alignment());
+        QObject::connect(section, &Structure::collapseToggled, [this] {
             ++toggles;
             section->setCollapsed(!section->isCollapsed());
-        }), Qt::Alignment());
+        });
         window->column->addStretch(1);
         QApplication::setActiveWindow(window->widget.get());
         test::settle(3);

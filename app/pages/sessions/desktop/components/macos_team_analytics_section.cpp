@@ -113,10 +113,8 @@ bool teamAnalyticsRingOf(QWidget* w, bool& ring) {
 } // namespace
 
 MacOSTeamAnalyticsSection::MacOSTeamAnalyticsSection(ProviderContainer& container, QString sessionId, QString userId, bool isCollapsed,
-                                                     std::function<void()> onToggleCollapse,
-                                                     std::function<void(const QString&)> onOpenPlayer, QWidget* parent)
-    : KvWidget(parent), container_(container), sessionId_(std::move(sessionId)), userId_(std::move(userId)), isCollapsed_(isCollapsed),
-      onToggleCollapse_(std::move(onToggleCollapse)), onOpenPlayer_(std::move(onOpenPlayer)) {
+                                                     QWidget* parent)
+    : KvWidget(parent), container_(container), sessionId_(std::move(sessionId)), userId_(std::move(userId)), isCollapsed_(isCollapsed) {
     setObjectName(QStringLiteral("teamAnalyticsSection"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     column_ = new QVBoxLayout(this);
@@ -127,9 +125,7 @@ MacOSTeamAnalyticsSection::MacOSTeamAnalyticsSection(ProviderContainer& containe
     header_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setTeamAnalyticsCount(header_, 0);
     header_->setFolded(isCollapsed_, false);
-    connect(header_, &KvButtonBase::tapped, this, [this] {
-        if (onToggleCollapse_) onToggleCollapse_();
-    });
+    connect(header_, &KvButtonBase::tapped, this, &MacOSTeamAnalyticsSection::collapseToggled);
     column_->addWidget(header_);
 
     // Holder changes come in bursts: one rebuild per turn of the event loop.
@@ -477,8 +473,8 @@ QWidget* MacOSTeamAnalyticsSection::buildLeaderboards(const SessionModel& sessio
         std::vector<PlayerMetricData> entries = rankPlayers(rows, players, b.value);
         if (entries.empty()) continue;
         if (entries.size() > 5) entries.resize(5);
-        auto* card = new team_analytics::LeaderboardCard(b.title, b.icon, b.color, entries, b.format, stats.at(b.average),
-                                                         onOpenPlayer_, host);
+        auto* card = new team_analytics::LeaderboardCard(b.title, b.icon, b.color, entries, b.format, stats.at(b.average), host);
+        connect(card, &team_analytics::LeaderboardCard::playerOpened, this, &MacOSTeamAnalyticsSection::playerOpened);
         flow->addWidget(card);
         ++cards;
     }
@@ -508,7 +504,7 @@ QWidget* MacOSTeamAnalyticsSection::buildTable(const SessionModel& session, QWid
         if (sp.player) in.playerNames[sp.player_id] = sp.player->shortDisplayName();
     in.distanceUnit = container_.read(distanceUnitProvider);
     in.speedUnit = container_.read(speedUnitProvider);
-    in.onOpenPlayer = onOpenPlayer_;
+    in.onOpenPlayer = [this](const QString& id) { emit playerOpened(id); };
     auto* table = new PlayertekMetricsView(std::move(in), tableState_);
     table->setOnViewStateChanged([this](const PlayertekMetricsView::ViewState& s) { tableState_ = s; });
     connect(table, &PlayertekMetricsView::metricInfoRequested, this, [table](const QString& key) { showMetricInfo(table, key); });

@@ -37,7 +37,6 @@ public:
     enum class Shown { nothing, collapsed, reloading, noSegmentData, content };
 
     MacOSTeamAnalyticsSection(ProviderContainer& container, QString sessionId, QString userId, bool isCollapsed,
-                              std::function<void()> onToggleCollapse, std::function<void(const QString& playerId)> onOpenPlayer,
                               QWidget* parent = nullptr);
     ~MacOSTeamAnalyticsSection() override;
 
@@ -78,6 +77,12 @@ public:
     MacOSAnalyticsSection* tableSection() const;
     PlayertekMetricsView* metricsTable() const;
 
+signals:
+    // The header was tapped; the host flips the collapsed flag.
+    void collapseToggled();
+    // A leaderboard entry or a table row asks for the player's analytics.
+    void playerOpened(const QString& playerId);
+
 protected:
     void resizeEvent(QResizeEvent*) override;
     void themeChanged() override;
@@ -99,8 +104,6 @@ private:
     ProviderContainer& container_;
     QString sessionId_, userId_;
     bool isCollapsed_;
-    std::function<void()> onToggleCollapse_;
-    std::function<void(const QString&)> onOpenPlayer_;
     int selectedChartIndex_ = 0;
     bool isTableCollapsed_ = false;
     PlayertekMetricsViewState tableState_;

@@ -225,13 +225,12 @@ protected:
         host = new AnalyticsTestHost;
         v->addWidget(host);
         collapsed = collapsedAtStart;
-        section = new MacOSTeamAnalyticsSection(
-            *c, analyticsQ(session), analyticsQ(coachA), collapsed,
-            [this] {
-                collapsed = !collapsed;
-                section->setCollapsed(collapsed);
-            },
-            [this](const QString& id) { opened << id; });
+        section = new MacOSTeamAnalyticsSection(*c, analyticsQ(session), analyticsQ(coachA), collapsed);
+        QObject::connect(section, &MacOSTeamAnalyticsSection::collapseToggled, [this] {
+            collapsed = !collapsed;
+            section->setCollapsed(collapsed);
+        });
+        QObject::connect(section, &MacOSTeamAnalyticsSection::playerOpened, [this](const QString& id) { opened << id; });
         host->column->addWidget(section);
         host->column->addStretch(1);
         window->resize(w, h);

@@ -163,13 +163,12 @@ protected:
         manager = new ThemeManager(window.get(), ThemeMode::dark);
         auto* v = new QVBoxLayout(window.get());
         v->setContentsMargins(24, 24, 24, 24);
-        section = new MacOSPlayerListSection(
-            *c, sectionQ(session), [this](const QString& id) { tapped << id; }, false,
-            [this] {
-                collapsed = !collapsed;
-                section->setCollapsed(collapsed);
-            },
-            window.get());
+        section = new MacOSPlayerListSection(*c, sectionQ(session), false, window.get());
+        QObject::connect(section, &MacOSPlayerListSection::playerOpened, [this](const QString& id) { tapped << id; });
+        QObject::connect(section, &MacOSPlayerListSection::collapseToggled, [this] {
+            collapsed = !collapsed;
+            section->setCollapsed(collapsed);
+        });
         v->addWidget(section);
         v->addStretch(1);
         window->resize(w, h);

@@ -83,10 +83,9 @@ QCoro::Task<void> runPlayerSync(ProviderContainer* container, DevicePickerResult
                             std::move(sessionId));
 }
 
-PlayerListSync::PlayerListSync(ProviderContainer& container, QString sessionId, QWidget* section,
-                               std::function<void(const QString&)> onPlayerTap, QObject* parent)
+PlayerListSync::PlayerListSync(ProviderContainer& container, QString sessionId, QWidget* section, QObject* parent)
     : QObject(parent), container_(container), sessionId_(std::move(sessionId)), section_(section),
-      onPlayerTap_(std::move(onPlayerTap)), picker_(&DesktopDevicePickerDialog::show) {}
+      picker_(&DesktopDevicePickerDialog::show) {}
 
 bool PlayerListSync::isShown() const { return section_ && section_->isVisible(); }
 
@@ -200,7 +199,7 @@ QCoro::Task<void> PlayerListSync::startSync(QPointer<PlayerListSync> self, QStri
             StandardSnackbarVariants::success(self->section_, deviceName + (resync ? QStringLiteral(" re-synced for ")
                                                                                    : QStringLiteral(" synced for ")) +
                                                                   name);
-        if (!resync && self->onPlayerTap_) self->onPlayerTap_(playerId);
+        if (!resync) emit self->playerOpened(playerId);
     };
     std::optional<QString> existingSource;
     std::exception_ptr failure;

@@ -48,8 +48,7 @@ public:
     using DevicePicker = std::function<QCoro::Task<std::optional<DevicePickerResult>>(const QWidget* context,
                                                                                      QString playerName)>;
 
-    PlayerListSync(ProviderContainer& container, QString sessionId, QWidget* section,
-                   std::function<void(const QString& playerId)> onPlayerTap, QObject* parent = nullptr);
+    PlayerListSync(ProviderContainer& container, QString sessionId, QWidget* section, QObject* parent = nullptr);
 
     const PlayerListSyncState& state() const { return state_; }
 
@@ -78,6 +77,8 @@ public:
 signals:
     // The state changed: the list rebuilds its rows.
     void changed();
+    // A first sync of the player finished: his analytics open.
+    void playerOpened(const QString& playerId);
 
 private:
     // The section is there and visible.
@@ -91,7 +92,6 @@ private:
     ProviderContainer& container_;
     QString sessionId_;
     QPointer<QWidget> section_;
-    std::function<void(const QString&)> onPlayerTap_;
     PlayerListSyncState state_;
     DevicePicker picker_;
     std::chrono::milliseconds clearDelay_{5000};

@@ -75,7 +75,8 @@ protected:
         window = std::make_unique<test::Window>(1400, 900);
         section = window->add(new QWidget);
         section->setFixedSize(600, 300);
-        sync = std::make_unique<PlayerListSync>(container, sid(), section, [this](const QString& id) { opened.push_back(id); });
+        sync = std::make_unique<PlayerListSync>(container, sid(), section);
+        QObject::connect(sync.get(), &PlayerListSync::playerOpened, [this](const QString& id) { opened.push_back(id); });
         syncOptions.rawStore = cloud->store;
         syncOptions.preferences = std::make_shared<InMemoryPreferencesStore>();
         container.overrideWith(desktopSyncOptionsProvider, Provider<std::shared_ptr<const DesktopSyncOptions>>([this](Ref&) {
@@ -445,7 +446,8 @@ TEST_F(PlayerListSyncTest, TheSamplePodVolumeSyncsIntoTheDemoSession) {
                                                   [](const AsyncValue<SessionModel>&) {});
     ASSERT_TRUE(test::waitUntil([&] { return container.read(sessionContextProvider(playerSyncTestText(demoSession))).hasValue(); }));
     std::vector<QString> demoOpened;
-    PlayerListSync demo(container, playerSyncTestText(demoSession), section, [&](const QString& id) { demoOpened.push_back(id); });
+    PlayerListSync demo(container, playerSyncTestText(demoSession), section);
+    QObject::connect(&demo, &PlayerListSync::playerOpened, [&](const QString& id) { demoOpened.push_back(id); });
     syncOptions.rawStore = cloud->store;
     syncOptions.preferences = std::make_shared<InMemoryPreferencesStore>();
     DevicePickerResult picked;

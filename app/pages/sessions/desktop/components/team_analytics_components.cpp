@@ -205,8 +205,7 @@ TextStyle cardBadgeStyle() {
 } // namespace
 
 LeaderboardCard::LeaderboardCard(QString title, KvIcon icon, KvColor color, const std::vector<PlayerMetricData>& entries,
-                                 const std::function<QString(double)>& format, double average,
-                                 std::function<void(const QString&)> onOpen, QWidget* parent)
+                                 const std::function<QString(double)>& format, double average, QWidget* parent)
     : KvWidget(parent), title_(std::move(title)), icon_(icon), color_(color),
       averageText_(QStringLiteral("AVG · ") + format(average)) {
     setObjectName(QStringLiteral("leaderboard:") + title_);
@@ -221,9 +220,7 @@ LeaderboardCard::LeaderboardCard(QString title, KvIcon icon, KvColor color, cons
     for (const PlayerMetricData& entry : entries) {
         auto* item = new LeaderboardItem(++rank, entry, format(entry.value), color_, this);
         item->setObjectName(QStringLiteral("leaderboardItem:") + title_ + QLatin1Char(':') + QString::number(rank));
-        connect(item, &KvButtonBase::tapped, this, [onOpen, id = entry.playerId] {
-            if (onOpen) onOpen(id);
-        });
+        connect(item, &KvButtonBase::tapped, this, [this, id = entry.playerId] { emit playerOpened(id); });
         column->addWidget(item);
         items_ << item;
     }

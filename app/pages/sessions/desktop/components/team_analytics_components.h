@@ -115,11 +115,14 @@ class LeaderboardCard : public KvWidget {
     Q_OBJECT
 public:
     LeaderboardCard(QString title, KvIcon icon, KvColor color, const std::vector<PlayerMetricData>& entries,
-                    const std::function<QString(double)>& format, double average,
-                    std::function<void(const QString& playerId)> onOpen, QWidget* parent = nullptr);
+                    const std::function<QString(double)>& format, double average, QWidget* parent = nullptr);
     QString title() const { return title_; }
     QString averageText() const { return averageText_; }
     QList<LeaderboardItem*> items() const { return items_; }
+
+signals:
+    // An item was tapped.
+    void playerOpened(const QString& playerId);
 
 protected:
     void paintBody(QPainter& p, const KvTokens& t) override;

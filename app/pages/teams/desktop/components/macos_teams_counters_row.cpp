@@ -21,7 +21,7 @@ QString teamsPlayerLine(int64_t total) {
     return QStringLiteral("ACROSS ") + countOf(total, QStringLiteral("PLAYER"));
 }
 
-MacOSTeamsCountersRow::MacOSTeamsCountersRow(const QString& search, std::function<void(const QString&)> onSearch, QWidget* parent)
+MacOSTeamsCountersRow::MacOSTeamsCountersRow(const QString& search, QWidget* parent)
     : KvWidget(parent) {
     setObjectName(QStringLiteral("MacOSTeamsCountersRow"));
     auto* h = new QHBoxLayout(this);
@@ -50,9 +50,7 @@ MacOSTeamsCountersRow::MacOSTeamsCountersRow(const QString& search, std::functio
     h->addLayout(stat, 1);
     search_ = new KvSearchInput(search, QStringLiteral("NAME, SPORT, LEVEL…"), 240, KvSearchVariant::compact, this);
     search_->setObjectName(QStringLiteral("teamsSearch"));
-    connect(search_, &KvSearchInput::changed, this, [onSearch](const QString& text) {
-        if (onSearch) onSearch(text);
-    });
+    connect(search_, &KvSearchInput::changed, this, &MacOSTeamsCountersRow::searchChanged);
     h->addWidget(search_, 0, Qt::AlignBottom);
 }
 

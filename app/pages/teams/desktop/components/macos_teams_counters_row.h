@@ -22,12 +22,16 @@ QString teamsPlayerLine(int64_t total);
 class MacOSTeamsCountersRow : public KvWidget {
     Q_OBJECT
 public:
-    MacOSTeamsCountersRow(const QString& search, std::function<void(const QString&)> onSearch, QWidget* parent = nullptr);
+    explicit MacOSTeamsCountersRow(const QString& search, QWidget* parent = nullptr);
     void setTeams(const std::vector<TeamModel>& shown);
     void setSearch(const QString& search);
     QString countText() const;
     QString playerLineText() const;
     KvSearchInput* search() const { return search_; }
+
+signals:
+    // The search text changed.
+    void searchChanged(const QString& text);
 
 private:
     KvLabel* count_;

@@ -92,17 +92,13 @@ void setTeamsSortChipLabel(KvTileButton* chip, const QString& label) {
 
 // ---- chip row -------------------------------------------------------------------------------
 
-MacOSTeamsSportFilter::MacOSTeamsSportFilter(std::function<void(const QString&)> onSport, std::function<void()> onSortChip,
-                                             QWidget* parent)
-    : KvWidget(parent), onSport_(std::move(onSport)), sort_(teamsSortChip(teamSortLabel(QString()), this)) {
+MacOSTeamsSportFilter::MacOSTeamsSportFilter(QWidget* parent) : KvWidget(parent), sort_(teamsSortChip(teamSortLabel(QString()), this)) {
     setObjectName(QStringLiteral("MacOSTeamsSportFilter"));
     row_ = new QHBoxLayout(this);
     row_->setContentsMargins(20, 4, 20, 12);
     row_->setSpacing(0);
     sort_->hide();
-    connect(sort_, &KvButtonBase::tapped, this, [onSortChip] {
-        if (onSortChip) onSortChip();
-    });
+    connect(sort_, &KvButtonBase::tapped, this, &MacOSTeamsSportFilter::sortChipTapped);
 }
 
 void MacOSTeamsSportFilter::setState(const std::vector<TeamModel>& teams, const QString& sportFilter, const QString& sortKey) {
@@ -125,9 +121,7 @@ void MacOSTeamsSportFilter::setState(const std::vector<TeamModel>& teams, const 
     auto add = [&](const QString& label, bool selected, const QString& value) {
         auto* chip = new KvFilterChip(label, std::nullopt, selected);
         chip->setObjectName(QStringLiteral("sportChip_") + label);
-        connect(chip, &KvFilterChip::tapped, this, [this, value] {
-            if (onSport_) onSport_(value);
-        });
+        connect(chip, &KvFilterChip::tapped, this, [this, value] { emit sportChosen(value); });
         chipList_ << chip;
         children << chip;
     };

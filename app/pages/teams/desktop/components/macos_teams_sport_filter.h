@@ -33,7 +33,7 @@ void setTeamsSortChipLabel(KvTileButton* chip, const QString& label);
 class MacOSTeamsSportFilter : public KvWidget {
     Q_OBJECT
 public:
-    MacOSTeamsSportFilter(std::function<void(const QString&)> onSport, std::function<void()> onSortChip, QWidget* parent = nullptr);
+    explicit MacOSTeamsSportFilter(QWidget* parent = nullptr);
     // Rebuilds the chips from all browseable teams for the filter and sort key.
     void setState(const std::vector<TeamModel>& teams, const QString& sportFilter, const QString& sortKey);
     QStringList chipLabels() const;
@@ -41,8 +41,12 @@ public:
     KvFilterChip* chip(const QString& label) const;
     KvTileButton* sortChip() const { return sort_; }
 
+signals:
+    // A sport chip was tapped (empty: all sports).
+    void sportChosen(const QString& sport);
+    void sortChipTapped();
+
 private:
-    std::function<void(const QString&)> onSport_;
     QHBoxLayout* row_;
     QWidget* chips_ = nullptr;
     QList<KvFilterChip*> chipList_;

@@ -10,7 +10,7 @@
 
 namespace kv {
 
-MacOSTeamsToolbar::MacOSTeamsToolbar(std::function<void()> onNewTeam, std::function<void()> onCardView, QWidget* parent)
+MacOSTeamsToolbar::MacOSTeamsToolbar(QWidget* parent)
     : KvWidget(parent), crumb_(new TeamsDashboardCrumb(this)),
       newTeam_(teamPrimaryButton(QStringLiteral("NEW TEAM"), DesktopIcons::add(), this)),
       cardView_(KvButton::secondary(QStringLiteral("CARD VIEW"), DesktopIcons::grid(), true, this)) {
@@ -24,12 +24,8 @@ MacOSTeamsToolbar::MacOSTeamsToolbar(std::function<void()> onNewTeam, std::funct
     h->addWidget(cardView_);
     h->addSpacing(8);
     h->addWidget(newTeam_);
-    connect(newTeam_, &KvButtonBase::tapped, this, [onNewTeam] {
-        if (onNewTeam) onNewTeam();
-    });
-    connect(cardView_, &KvButtonBase::tapped, this, [onCardView] {
-        if (onCardView) onCardView();
-    });
+    connect(newTeam_, &KvButtonBase::tapped, this, &MacOSTeamsToolbar::newTeamRequested);
+    connect(cardView_, &KvButtonBase::tapped, this, &MacOSTeamsToolbar::cardViewRequested);
 }
 
 void MacOSTeamsToolbar::paintEvent(QPaintEvent*) {

@@ -14,10 +14,14 @@ class TeamsDashboardCrumb;
 class MacOSTeamsToolbar : public KvWidget {
     Q_OBJECT
 public:
-    MacOSTeamsToolbar(std::function<void()> onNewTeam, std::function<void()> onCardView, QWidget* parent = nullptr);
+    explicit MacOSTeamsToolbar(QWidget* parent = nullptr);
     TeamsDashboardCrumb* crumb() const { return crumb_; }
     KvButton* newTeamButton() const { return newTeam_; }
     KvButton* cardViewButton() const { return cardView_; }
+
+signals:
+    void newTeamRequested();
+    void cardViewRequested();
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -170,9 +170,11 @@ void MacOSTeamAnalyticsPanel::showContent(const TeamAnalyticsComplete& a) {
     pair_->addWidget(panelSection(QStringLiteral("INTENSITY & SOURCE"), intensity_, captions_), 1, Qt::AlignTop);
     v->addLayout(pair_);
     KvNavigator& navigation = navigation_;
-    players_ = new TeamPlayerTable(container_, a.players, [&navigation](const QString& id) { navigation.push(paths::playerDetails(id)); });
+    players_ = new TeamPlayerTable(container_, a.players);
+    connect(players_, &TeamPlayerTable::playerTapped, this, [&navigation](const QString& id) { navigation.push(paths::playerDetails(id)); });
     v->addWidget(panelSection(QStringLiteral("PLAYERS"), players_, captions_));
-    sessions_ = new TeamSessionComparison(container_, a.sessions, [&navigation](const QString& id) { navigation.push(paths::sessionDetails(id)); });
+    sessions_ = new TeamSessionComparison(container_, a.sessions);
+    connect(sessions_, &TeamSessionComparison::sessionTapped, this, [&navigation](const QString& id) { navigation.push(paths::sessionDetails(id)); });
     v->addWidget(panelSection(QStringLiteral("SESSIONS"), sessions_, captions_));
     if (!a.positions.empty()) {
         positions_ = new TeamPositionalBreakdown(container_, a.positions);

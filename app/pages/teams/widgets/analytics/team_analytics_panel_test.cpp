@@ -199,7 +199,8 @@ TEST_F(TeamAnalyticsPanelTest, PlayersRankByTheChosenMetricAndOpenTheirRecord) {
     for (const auto& r : TeamPlayerTable::rowsFor(noLoads, M::load, DistanceUnit::meters, SpeedUnit::ms)) EXPECT_EQ(r.fraction, 0);
 
     QStringList tapped;
-    auto* table = new TeamPlayerTable(*c, players, [&](const QString& id) { tapped << id; });
+    auto* table = new TeamPlayerTable(*c, players);
+    QObject::connect(table, &TeamPlayerTable::playerTapped, [&](const QString& id) { tapped << id; });
     open(table, 900, 500);
     QTest::mouseClick(table->chip(M::distance), Qt::LeftButton);
     EXPECT_EQ(table->rows()[0].name, "Ben");
@@ -237,7 +238,7 @@ TEST_F(TeamAnalyticsPanelTest, SessionBadgesAndMatchLoads) {
         std::vector<TeamSessionComparison::Tag> tags;
         for (const auto& r : rows) tags.push_back(r.tag);
         EXPECT_EQ(tags, k.tags) << k.name;
-        TeamSessionComparison view(*c, k.sessions, {});
+        TeamSessionComparison view(*c, k.sessions);
         EXPECT_EQ(view.tileTexts(), k.tiles) << k.name;
     }
     const auto rows = TeamSessionComparison::rowsFor({sessionOf("a", 12.25, nullptr, 5)}, DistanceUnit::kilometers);

@@ -27,8 +27,8 @@ double playerSortValue(const TeamPlayerAggregate& p, TeamPlayerTable::SortMetric
 } // namespace
 
 TeamPlayerTable::TeamPlayerTable(ProviderContainer& container, std::vector<TeamPlayerAggregate> players,
-                                 std::function<void(const QString&)> onTap, QWidget* parent)
-    : KvWidget(parent), container_(container), players_(std::move(players)), onTap_(std::move(onTap)) {
+                                 QWidget* parent)
+    : KvWidget(parent), container_(container), players_(std::move(players)) {
     setObjectName(QStringLiteral("TeamPlayerTable"));
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
@@ -53,7 +53,7 @@ TeamPlayerTable::TeamPlayerTable(ProviderContainer& container, std::vector<TeamP
         paintTeamPlayerRow(p, box, t, scale, {r.rank, r.name, r.value, r.fraction, r.secondary}, hovered, focused);
     };
     list_ = new AnalyticsRowList(62, std::move(paint), [this](int row) {
-        if (onTap_ && row >= 0 && row < int(rows_.size())) onTap_(rows_[std::size_t(row)].playerId);
+        if (row >= 0 && row < int(rows_.size())) emit playerTapped(rows_[std::size_t(row)].playerId);
     }, this);
     list_->setObjectName(QStringLiteral("teamPlayerList"));
     v->addWidget(list_);

@@ -27,8 +27,7 @@ public:
         double fraction;
         QString secondary;
     };
-    TeamPlayerTable(ProviderContainer& container, std::vector<TeamPlayerAggregate> players, std::function<void(const QString&)> onTap,
-                    QWidget* parent = nullptr);
+    TeamPlayerTable(ProviderContainer& container, std::vector<TeamPlayerAggregate> players, QWidget* parent = nullptr);
     ~TeamPlayerTable() override;
 
     static QString label(SortMetric m);
@@ -40,11 +39,14 @@ public:
     KvFilterChip* chip(SortMetric m) const { return chips_[int(m)]; }
     AnalyticsRowList* list() const { return list_; }
 
+signals:
+    // A row was activated.
+    void playerTapped(const QString& playerId);
+
 private:
     void refresh();
     ProviderContainer& container_;
     std::vector<TeamPlayerAggregate> players_;
-    std::function<void(const QString&)> onTap_;
     SortMetric metric_ = SortMetric::load;
     std::vector<Row> rows_;
     KvFilterChip* chips_[4] = {};

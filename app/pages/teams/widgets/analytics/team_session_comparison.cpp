@@ -104,8 +104,8 @@ void paintSessionRow(QPainter& p, const QRectF& box, const KvTokens& t, double s
 } // namespace
 
 TeamSessionComparison::TeamSessionComparison(ProviderContainer& container, std::vector<TeamSessionAggregate> sessions,
-                                             std::function<void(const QString&)> onTap, QWidget* parent)
-    : KvWidget(parent), container_(container), sessions_(std::move(sessions)), onTap_(std::move(onTap)) {
+                                             QWidget* parent)
+    : KvWidget(parent), container_(container), sessions_(std::move(sessions)) {
     setObjectName(QStringLiteral("TeamSessionComparison"));
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
@@ -125,7 +125,7 @@ TeamSessionComparison::TeamSessionComparison(ProviderContainer& container, std::
     AnalyticsRowList::Paint paint = [this](QPainter& p, const QRectF& box, const KvTokens& t, double scale, int row, bool hovered,
                                           bool focused) { paintSessionRow(p, box, t, scale, rows_.at(std::size_t(row)), hovered, focused); };
     list_ = new AnalyticsRowList(56, std::move(paint), [this](int row) {
-        if (onTap_ && row >= 0 && row < int(rows_.size())) onTap_(rows_[std::size_t(row)].sessionId);
+        if (row >= 0 && row < int(rows_.size())) emit sessionTapped(rows_[std::size_t(row)].sessionId);
     }, this);
     list_->setObjectName(QStringLiteral("teamSessionList"));
     v->addWidget(list_);

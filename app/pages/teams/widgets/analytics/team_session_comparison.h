@@ -25,8 +25,7 @@ public:
         Tag tag;
         QString secondary, load;
     };
-    TeamSessionComparison(ProviderContainer& container, std::vector<TeamSessionAggregate> sessions,
-                          std::function<void(const QString&)> onTap, QWidget* parent = nullptr);
+    TeamSessionComparison(ProviderContainer& container, std::vector<TeamSessionAggregate> sessions, QWidget* parent = nullptr);
     ~TeamSessionComparison() override;
 
     // Match sessions: the type, lower-cased, contains "match".
@@ -39,11 +38,14 @@ public:
     QStringList tileTexts() const;
     AnalyticsRowList* list() const { return list_; }
 
+signals:
+    // A row was activated.
+    void sessionTapped(const QString& sessionId);
+
 private:
     void refresh();
     ProviderContainer& container_;
     std::vector<TeamSessionAggregate> sessions_;
-    std::function<void(const QString&)> onTap_;
     std::vector<Row> rows_;
     AnalyticsRowList* list_ = nullptr;
     std::vector<ProviderSubscription> watches_;
