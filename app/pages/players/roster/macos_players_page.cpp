@@ -4,6 +4,7 @@
 
 #include "app/components/kv_back_link.h"
 #include "app/components/kv_dialog.h"
+#include "app/components/kv_desktop.h"
 #include "app/components/kv_form_dialog.h"
 #include "app/components/kv_label.h"
 #include "app/components/kv_search_input.h"
@@ -423,7 +424,8 @@ QCoro::Task<void> MacOSPlayersPage::confirmRemovePlayer(CoachPlayerListItem item
                                        QStringLiteral(" from your teams?\n\nTheir sessions and history are kept, and you can add them back."),
                                .confirm = QStringLiteral("REMOVE"),
                                .objectName = QStringLiteral("confirmRemovePlayer")};
-    const bool confirmed = co_await confirmDestructive(this, std::move(question));
+    const std::shared_ptr<KvDesktop> desktop = desktopOf(container_);
+    const bool confirmed = co_await desktop->confirm(this, std::move(question));
     if (!self || !confirmed) co_return;
     co_await self->removeFromTeams(std::move(item));
 }
