@@ -18,6 +18,7 @@
 #include "app/pages/sessions/desktop/components/session_row_menu.h"
 #include "app/pages/teams/desktop/components/macos_teams_sport_filter.h"
 #include "app/pages/teams/desktop/components/team_screen_components.h"
+#include "app/providers/players/player_record.h"
 #include "app/providers/players_provider.h"
 #include "app/providers/teams/teams_provider.h"
 #include "app/theme/kv/kv_theme.h"
@@ -258,7 +259,7 @@ MacOSPlayersPage::MacOSPlayersPage(ProviderContainer& container, KvNavigator& na
     body_ = new QStackedWidget(this);
     loading_ = rosterHost(teamLoadingView(QStringLiteral("playersLoading"), QStringLiteral("LOADING PLAYERS…")), body_);
     auto* retry = teamPrimaryButton(QStringLiteral("RETRY"), KvIcon::material(MaterialIcons::refresh));
-    connect(retry, &KvButtonBase::tapped, this, [c] { c->invalidate(coachPlayersProvider); });
+    connect(retry, &KvButtonBase::tapped, this, [c] { reloadPlayerRoster(*c); });
     error_ = rosterHost(teamMessageView(QStringLiteral("playersError"), KvIcon::material(MaterialIcons::error), true,
                                         QStringLiteral("UNABLE TO LOAD PLAYERS"), QStringLiteral("Please try again"), retry),
                         body_);
