@@ -9,6 +9,7 @@
 #include "app/providers/display_preferences.h"
 #include "app/providers/players_provider.h"
 #include "app/providers/session_data/session_data_providers.h"
+#include "app/providers/session_data/session_recalculation.h"
 #include "platform/base/number_format.h"
 #include "platform/base/task_guard.h"
 
@@ -416,8 +417,7 @@ QCoro::Task<void> runSetWeight(QPointer<AnalyticsMomentumCard> self, ProviderCon
     const std::optional<double> saved = co_await opener(self, std::move(request));
     if (!saved || !sessionId) co_return;
     // The card may be gone; the holders are the container's.
-    container->invalidate(sessionDataProvider(*sessionId));
-    container->invalidate(allSessionDataProvider(*sessionId));
+    invalidateSessionRows(container, *sessionId);
 }
 } // namespace
 

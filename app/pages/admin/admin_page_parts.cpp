@@ -215,7 +215,8 @@ QCoro::Task<void> adminSignOutFlow(QWidget* page, ProviderContainer* container) 
                                .text = QStringLiteral("Are you sure you want to sign out?"),
                                .confirm = QStringLiteral("SIGN OUT"),
                                .objectName = QStringLiteral("adminSignOutDialog")};
-    const bool confirmed = co_await confirmDestructive(page, std::move(question));
+    const std::shared_ptr<KvDesktop> desktop = desktopOf(*container);
+    const bool confirmed = co_await desktop->confirm(page, std::move(question));
     if (!self || !confirmed) co_return;
     const bool signedOut = co_await signOutOrLog(*container);
     if (!signedOut || !self) co_return;

@@ -319,7 +319,7 @@ QCoro::Task<void> PlayerLoadOverview::openTracker(QPointer<PlayerLoadOverview> s
     co_await pushPage(self.data(), page);
     if (!self) co_return;
     ++self->trackerCloses_;
-    container->invalidate(playerRTPProgressionProvider(playerId));
+    reloadPlayerRTPProgression(*container, playerId);
 }
 
 // ---- 3: the ring and the load cards --------------------------------------------------------------

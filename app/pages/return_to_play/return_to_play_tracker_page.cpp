@@ -507,7 +507,8 @@ QCoro::Task<void> ReturnToPlayTrackerPage::runRemoveLoad(QPointer<ReturnToPlayTr
                                        entry.sessionType + QStringLiteral(") leaves the load history."),
                                .confirm = QStringLiteral("REMOVE"),
                                .objectName = QStringLiteral("confirmRemoveLoad")};
-    const bool confirmed = co_await confirmDestructive(self, std::move(question));
+    const std::shared_ptr<KvDesktop> desktop = desktopOf(self->container_);
+    const bool confirmed = co_await desktop->confirm(self, std::move(question));
     if (!self || !confirmed) co_return;
     QCoro::Task<RtpTrackerNotifier::Outcome> save = self->holder().removeLoadData(entry);
     const RtpTrackerNotifier::Outcome outcome = co_await std::move(save);

@@ -19,6 +19,7 @@
 #include "app/providers/profile/faq_provider.h"
 #include "app/theme/kv/kv_theme.h"
 
+#include <algorithm>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -196,31 +197,98 @@ protected:
 
 } // namespace
 
-FaqListModel::FaqListModel(QObject* parent) : QAbstractItemModel(parent) {}
+namespace {
+QString faqRowKey(const FaqModel& f) { return f.id ? QStringLiteral("i:") + *f.id : QStringLiteral("q:") + f.question.value_or(QString()); }
+int faqAnswerRows(const FaqModel& f) { return f.answers && !f.answers->empty() ? int(f.answers->size()) : 1; }
+} // namespace
 
-void FaqListModel::setRows(std::vector<FaqModel> rows) {
-    beginResetModel();
-    rows_ = std::move(rows);
-    endResetModel();
+FaqListModel::FaqListModel(QObject* parent) : KvRowsModelBase(1, parent) {}
+
+void FaqListModel::setRows(std::vector<FaqModel> next) {
+    std::vector<QString> keys;
+    keys.reserve(next.size());
+    for (const FaqModel& f : next) keys.push_back(faqRowKey(f));
+    const std::vector<FaqModel>* target = &next;
+    KvRowsSteps steps;
+    steps.remove = [this](int first, int last) {
+        beginRemoveRows({}, first, last);
+        rows_.erase(rows_.begin() + first, rows_.begin() + last + 1);
+        ids_.erase(ids_.begin() + first, ids_.begin() + last + 1);
+        endRemoveRows();
+    };
+    steps.move = [this](int from, int to) {
+        beginMoveRows({}, from, from, {}, to);
+        const int at = to > from ? to - 1 : to;
+        FaqModel f = std::move(rows_[size_t(from)]);
+        const quintptr id = ids_[size_t(from)];
+        rows_.erase(rows_.begin() + from);
+        ids_.erase(ids_.begin() + from);
+        rows_.insert(rows_.begin() + at, std::move(f));
+        ids_.insert(ids_.begin() + at, id);
+        endMoveRows();
+    };
+    steps.insert = [this, target](int at, int count) {
+        beginInsertRows({}, at, at + count - 1);
+        rows_.insert(rows_.begin() + at, target->begin() + at, target->begin() + at + count);
+        for (int i = 0; i < count; ++i) ids_.insert(ids_.begin() + at + i, nextId_++);
+        endInsertRows();
+    };
+    steps.same = [this, target](int at) { return rows_[size_t(at)] == (*target)[size_t(at)]; };
+    steps.change = [this, target](int first, int last) {
+        for (int i = first; i <= last; ++i) changeQuestion(i, (*target)[size_t(i)]);
+    };
+    kvApplyRowSteps(keys_, std::move(keys), steps);
+    settle(rows_.empty());
+}
+
+void FaqListModel::changeQuestion(int i, const FaqModel& f) {
+    const QModelIndex q = index(i, 0);
+    const int before = faqAnswerRows(rows_[size_t(i)]);
+    const int after = faqAnswerRows(f);
+    if (after > before) {
+        beginInsertRows(q, before, after - 1);
+        rows_[size_t(i)] = f;
+        endInsertRows();
+    } else if (after < before) {
+        beginRemoveRows(q, after, before - 1);
+        rows_[size_t(i)] = f;
+        endRemoveRows();
+    } else {
+        rows_[size_t(i)] = f;
+    }
+    emit dataChanged(q, q);
+    const int kept = std::min(before, after);
+    emit dataChanged(index(0, 0, q), index(kept - 1, 0, q));
+}
+
+int FaqListModel::questionOf(quintptr id) const {
+    for (size_t i = 0; i < ids_.size(); ++i)
+        if (ids_[i] == id) return int(i);
+    return -1;
 }
 
 QModelIndex FaqListModel::index(int row, int column, const QModelIndex& parent) const {
     if (column != 0 || row < 0) return {};
     if (!parent.isValid()) return row < int(rows_.size()) ? createIndex(row, 0, quintptr(0)) : QModelIndex();
-    if (parent.internalId() != 0) return {};
-    return row < rowCount(parent) ? createIndex(row, 0, quintptr(parent.row() + 1)) : QModelIndex();
+    if (parent.internalId() != 0 || parent.row() >= int(rows_.size())) return {};
+    return row < rowCount(parent) ? createIndex(row, 0, ids_[size_t(parent.row())]) : QModelIndex();
 }
 
 QModelIndex FaqListModel::parent(const QModelIndex& child) const {
     if (!child.isValid() || child.internalId() == 0) return {};
-    return createIndex(int(child.internalId() - 1), 0, quintptr(0));
+    const int q = questionOf(child.internalId());
+    return q < 0 ? QModelIndex() : createIndex(q, 0, quintptr(0));
 }
 
 int FaqListModel::rowCount(const QModelIndex& parent) const {
     if (!parent.isValid()) return int(rows_.size());
-    if (parent.internalId() != 0) return 0;
-    const FaqModel& f = rows_[size_t(parent.row())];
-    return f.answers && !f.answers->empty() ? int(f.answers->size()) : 1;
+    if (parent.internalId() != 0 || parent.row() >= int(rows_.size())) return 0;
+    return faqAnswerRows(rows_[size_t(parent.row())]);
+}
+
+Qt::ItemFlags FaqListModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
 }
 
 QVariant FaqListModel::data(const QModelIndex& index, int role) const {
@@ -232,7 +300,9 @@ QVariant FaqListModel::data(const QModelIndex& index, int role) const {
         if (role == IconRole) return faq_filter::iconKind(f.question);
         return {};
     }
-    const FaqModel& f = rows_[size_t(index.internalId() - 1)];
+    const int q = questionOf(index.internalId());
+    if (q < 0) return {};
+    const FaqModel& f = rows_[size_t(q)];
     const bool none = !f.answers || f.answers->empty();
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
         return none ? QStringLiteral("No answer available") : (*f.answers)[size_t(index.row())].answer.value_or(QStringLiteral("No answer"));

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "app/design_system/kv_rows_model.h"
 #include "app/design_system/kv_widget.h"
 #include "app/models/faq_model.h"
 #include "platform/state/provider.h"
 
-#include <QAbstractItemModel>
 #include <QList>
 #include <vector>
 
@@ -16,9 +16,9 @@ class KvButtonBase;
 class KvSearchInput;
 class EmptyState;
 
-// The questions as parents, their answers as children (one "No answer available" child for a
-// question without answers).
-class FaqListModel : public QAbstractItemModel {
+// The questions as parents (by id), their answers as children (one "No answer available" child
+// for a question without answers). New questions change only the questions that differ.
+class FaqListModel : public KvRowsModelBase {
     Q_OBJECT
 public:
     enum Role { KindRole = Qt::UserRole + 1, IconRole };
@@ -32,9 +32,20 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& = {}) const override { return 1; }
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+protected:
+    int storedCount() const override { return int(rows_.size()); }
 
 private:
+    // The question whose answers carry this id, or -1.
+    int questionOf(quintptr id) const;
+    // Question i takes f: its answers come, go and change.
+    void changeQuestion(int i, const FaqModel& f);
+
     std::vector<FaqModel> rows_;
+    std::vector<quintptr> ids_; // per question, the id its answers' indexes carry
+    quintptr nextId_ = 1;
 };
 
 // "/profile/faq": the help centre: search, category chips, the questions and the way to support.

@@ -97,4 +97,8 @@ const FutureProviderFamily<PlayerLoadMetrics, QString> playerLoadMetricsProvider
 const FutureProviderFamily<std::optional<ReturnToPlayProgression>, QString> playerRTPProgressionProvider(
     QStringLiteral("playerRTPProgressionProvider"), &rtpProgressionLoad);
 
+void reloadPlayerRTPProgression(ProviderContainer& container, const QString& playerId) {
+    container.invalidate(playerRTPProgressionProvider(playerId));
+}
+
 } // namespace kv

@@ -48,5 +48,7 @@ extern const FutureProviderFamily<PlayerLoadMetrics, QString> playerLoadMetricsP
 
 // The player's most recently created return-to-play plan, active or not; none without one.
 extern const FutureProviderFamily<std::optional<ReturnToPlayProgression>, QString> playerRTPProgressionProvider;
+// The player's plan read again (after the tracker changed it).
+void reloadPlayerRTPProgression(ProviderContainer& container, const QString& playerId);
 
 } // namespace kv

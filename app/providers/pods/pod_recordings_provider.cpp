@@ -16,4 +16,6 @@ QCoro::Task<std::vector<PodRecording>> podRecordings(Ref ref, QString podId) {
 
 const FutureProviderFamily<std::vector<PodRecording>, QString> podRecordingsProvider(&podRecordings);
 
+void reloadPodRecordings(ProviderContainer& container, const QString& podId) { container.invalidate(podRecordingsProvider(podId)); }
+
 } // namespace kv

@@ -182,6 +182,15 @@ void invalidateSessionAndRows(ProviderContainer* container, const QString& sessi
     container->invalidate(sessionContextProvider(sessionId));
 }
 
+void reloadSessionData(ProviderContainer& container, const QString& sessionId) { container.invalidate(sessionDataProvider(sessionId)); }
+
+void reloadSessionAnalytics(ProviderContainer& container, const QString& sessionId) {
+    container.invalidate(sessionContextProvider(sessionId));
+    container.invalidate(sessionDataProvider(sessionId));
+    // A failed load leaves the segment's rows failed too.
+    container.invalidate(segmentFilteredSessionDataProvider(sessionId));
+}
+
 void reloadSessionPage(ProviderContainer* container, const QString& sessionId) {
     container->invalidate(sessionProvider);
     container->invalidate(sessionContextProvider(sessionId));

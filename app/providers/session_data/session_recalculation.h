@@ -77,5 +77,10 @@ void invalidateSessionAndRows(ProviderContainer* container, const QString& sessi
 // Everything the session's page shows read afresh: the session list, the session's context, its
 // rows, its players' rows and its pod data.
 void reloadSessionPage(ProviderContainer* container, const QString& sessionId);
+// The session's context, its rows and its rows within the chosen segment read afresh (after a
+// failed load).
+void reloadSessionAnalytics(ProviderContainer& container, const QString& sessionId);
+// The session's rows read again (after a failed load).
+void reloadSessionData(ProviderContainer& container, const QString& sessionId);
 
 } // namespace kv

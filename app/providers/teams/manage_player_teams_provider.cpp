@@ -37,6 +37,8 @@ QString membershipText(const Json& entry, const char* key) {
 } // namespace
 
 const FutureProviderFamily<std::vector<Json>, QString> playerTeamIdsProvider(&membershipsLoad);
+
+void reloadPlayerTeamIds(ProviderContainer& container, const QString& playerId) { container.invalidate(playerTeamIdsProvider(playerId)); }
 const FutureProviderFamily<std::vector<PlayerSportModel>, QString> playerSportsProvider(&sportsLoad);
 
 QCoro::Task<bool> TogglePlayerTeam::toggle(std::vector<Json> memberships, QString playerId, QString teamId) {

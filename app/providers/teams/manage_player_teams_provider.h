@@ -16,6 +16,8 @@ namespace kv {
 
 // The player's active memberships as maps of "id" (the membership row) and "team_id".
 extern const FutureProviderFamily<std::vector<Json>, QString> playerTeamIdsProvider;
+// The player's memberships read again (after a failed load).
+void reloadPlayerTeamIds(ProviderContainer& container, const QString& playerId);
 // The player's sports, oldest first.
 extern const FutureProviderFamily<std::vector<PlayerSportModel>, QString> playerSportsProvider;
 

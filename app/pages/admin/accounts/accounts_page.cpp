@@ -150,18 +150,18 @@ QString resentMessage(const QString& address) {
 
 // ---- the list -------------------------------------------------------------------------------
 
-int AccountListModel::rowCount(const QModelIndex& parent) const {
-    if (parent.isValid() || accounts_.empty()) return 0;
-    return 1 + int(accounts_.size());
-}
+namespace {
+QString accountRowKey(const AccountListRow& r) { return r.account ? QStringLiteral("a:") + r.account->id : QStringLiteral("totals"); }
+} // namespace
 
-QVariant AccountListModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= rowCount()) return {};
-    if (isTotalsRow(index.row())) {
+AccountListModel::AccountListModel(QObject* parent) : KvRowsModel<AccountListRow>(&accountRowKey, parent) {}
+
+QVariant AccountListModel::rowData(const AccountListRow& r, int, int role) const {
+    if (!r.account) {
         if (role == Qt::SizeHintRole) return QSize(0, totalsHeight_);
         return {};
     }
-    const AdminAccount& a = account(index.row());
+    const AdminAccount& a = *r.account;
     if (role == Qt::DisplayRole) return adminAccountLabel(a);
     if (role == Qt::AccessibleTextRole) {
         QString text = adminAccountLabel(a) + QStringLiteral(", ") + a.organisationName.value_or(QStringLiteral("no organisation"));
@@ -177,33 +177,28 @@ Qt::ItemFlags AccountListModel::flags(const QModelIndex& index) const {
 }
 
 void AccountListModel::setAccounts(const std::vector<AdminAccount>& accounts) {
-    if (accounts == accounts_) return;
-    bool sameRows = accounts.size() == accounts_.size() && !accounts.empty();
-    for (size_t i = 0; sameRows && i < accounts.size(); ++i) sameRows = accounts[i].id == accounts_[i].id;
-    if (!sameRows) {
-        beginResetModel();
-        accounts_ = accounts;
-        endResetModel();
-        return;
+    std::vector<AccountListRow> next;
+    if (!accounts.empty()) {
+        next.reserve(accounts.size() + 1);
+        next.push_back({});
+        for (const AdminAccount& a : accounts) next.push_back({a});
     }
-    // The same page again: only the cards that changed, and a new layout when a card's height did.
     bool heights = false;
-    std::vector<int> changed;
-    for (size_t i = 0; i < accounts.size(); ++i) {
-        if (accounts[i] == accounts_[i]) continue;
-        heights = heights || AccountCardDelegate::cardHeight(accounts[i]) != AccountCardDelegate::cardHeight(accounts_[i]);
-        changed.push_back(int(i) + 1);
+    for (const AdminAccount& a : accounts) {
+        const int at = rowOf(QStringLiteral("a:") + a.id);
+        heights = heights || (at > 0 && AccountCardDelegate::cardHeight(account(at)) != AccountCardDelegate::cardHeight(a));
     }
-    if (heights) emit layoutAboutToBeChanged();
-    accounts_ = accounts;
-    for (int row : changed) emit dataChanged(index(row), index(row));
-    if (heights) emit layoutChanged();
+    setRows(std::move(next));
+    if (heights) {
+        emit layoutAboutToBeChanged();
+        emit layoutChanged();
+    }
 }
 
 void AccountListModel::setTotalsHeight(int height) {
     if (height == totalsHeight_) return;
     totalsHeight_ = height;
-    if (rowCount() > 0) {
+    if (size() > 0) {
         emit layoutAboutToBeChanged();
         emit layoutChanged();
     }

@@ -2,8 +2,8 @@
 
 #include "app/pages/admin/admin_list_page.h"
 #include "app/models/account_access.h"
+#include "app/design_system/kv_rows_model.h"
 
-#include <QAbstractListModel>
 #include <QCoroTask>
 #include <QStyledItemDelegate>
 #include <optional>
@@ -49,23 +49,29 @@ struct AccountCardAction {
     QString label;
 };
 
-// Row 0 holds the totals (shown by a widget of the page), then one row per account.
-class AccountListModel : public QAbstractListModel {
+// A row of the account list: the totals (no account) or an account.
+struct AccountListRow {
+    std::optional<AdminAccount> account;
+    bool operator==(const AccountListRow&) const = default;
+};
+
+// Row 0 holds the totals (shown by a widget of the page), then one row per account, by id.
+class AccountListModel : public KvRowsModel<AccountListRow> {
     Q_OBJECT
 public:
-    using QAbstractListModel::QAbstractListModel;
-    int rowCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
+    explicit AccountListModel(QObject* parent = nullptr);
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     static bool isTotalsRow(int row) { return row == 0; }
-    const AdminAccount& account(int row) const { return accounts_[size_t(row - 1)]; }
-    int accountCount() const { return int(accounts_.size()); }
-    // The same accounts in the same order change only the rows that differ.
+    const AdminAccount& account(int at) const { return *row(at).account; }
+    int accountCount() const { return size() > 0 ? size() - 1 : 0; }
+    // Changes only the cards that differ, and lays the list out again when a card's height did.
     void setAccounts(const std::vector<AdminAccount>& accounts);
     void setTotalsHeight(int height);
 
+protected:
+    QVariant rowData(const AccountListRow& r, int column, int role) const override;
+
 private:
-    std::vector<AdminAccount> accounts_;
     int totalsHeight_ = 0;
 };
 

@@ -84,13 +84,23 @@ std::optional<QString> podBatteryText(const FleetPod& pod) {
 
 // ---- the list -------------------------------------------------------------------------------
 
-bool PodFleetModel::Row::operator==(const Row& o) const { return kind == o.kind && header == o.header && pod == o.pod; }
+bool PodFleetRow::operator==(const PodFleetRow& o) const { return kind == o.kind && header == o.header && pod == o.pod; }
 
-int PodFleetModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
+namespace {
+// Groups by their label (the header's text carries the count, which changes), pods by id.
+QString podFleetRowKey(const PodFleetRow& r) {
+    switch (r.kind) {
+    case PodFleetRow::Kind::totals: return QStringLiteral("totals");
+    case PodFleetRow::Kind::header: return QStringLiteral("h:") + r.header.section(QStringLiteral(" · "), 0, -2);
+    case PodFleetRow::Kind::pod: break;
+    }
+    return QStringLiteral("p:") + r.pod.id;
+}
+} // namespace
 
-QVariant PodFleetModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= rowCount()) return {};
-    const Row& r = rows_[size_t(index.row())];
+PodFleetModel::PodFleetModel(QObject* parent) : KvRowsModel<PodFleetRow>(&podFleetRowKey, parent) {}
+
+QVariant PodFleetModel::rowData(const PodFleetRow& r, int, int role) const {
     if (r.kind == Kind::totals) return role == Qt::SizeHintRole ? QVariant(QSize(0, totalsHeight_)) : QVariant();
     if (r.kind == Kind::header) return role == Qt::DisplayRole || role == Qt::AccessibleTextRole ? QVariant(r.header) : QVariant();
     if (role == Qt::DisplayRole) return r.pod.name;
@@ -103,18 +113,15 @@ QVariant PodFleetModel::data(const QModelIndex& index, int role) const {
 }
 
 Qt::ItemFlags PodFleetModel::flags(const QModelIndex& index) const {
-    if (!index.isValid() || rows_[size_t(index.row())].kind != Kind::pod) return Qt::NoItemFlags;
+    const PodFleetRow* r = rowAt(index);
+    if (!r || r->kind != Kind::pod) return Qt::NoItemFlags;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
 }
 
-int PodFleetModel::rowOf(const QString& podId) const {
-    for (size_t i = 0; i < rows_.size(); ++i)
-        if (rows_[i].kind == Kind::pod && rows_[i].pod.id == podId) return int(i);
-    return -1;
-}
+int PodFleetModel::rowOfPod(const QString& podId) const { return rowOf(QStringLiteral("p:") + podId); }
 
 void PodFleetModel::setState(const PodFleetState& state) {
-    std::vector<Row> rows;
+    std::vector<PodFleetRow> rows;
     if (!state.pods.empty()) {
         rows.reserve(state.pods.size() + 8);
         rows.push_back({Kind::totals, {}, {}});
@@ -123,27 +130,13 @@ void PodFleetModel::setState(const PodFleetState& state) {
             for (size_t i : g.pods) rows.push_back({Kind::pod, {}, state.pods[i]});
         }
     }
-    if (rows == rows_) return;
-    bool sameShape = rows.size() == rows_.size();
-    for (size_t i = 0; sameShape && i < rows.size(); ++i)
-        sameShape = rows[i].kind == rows_[i].kind && (rows[i].kind != Kind::pod || rows[i].pod.id == rows_[i].pod.id);
-    if (!sameShape) {
-        beginResetModel();
-        rows_ = std::move(rows);
-        endResetModel();
-        return;
-    }
-    std::vector<int> changed;
-    for (size_t i = 0; i < rows.size(); ++i)
-        if (!(rows[i] == rows_[i])) changed.push_back(int(i));
-    rows_ = std::move(rows);
-    for (int row : changed) emit dataChanged(index(row), index(row));
+    setRows(std::move(rows));
 }
 
 void PodFleetModel::setTotalsHeight(int height) {
     if (height == totalsHeight_) return;
     totalsHeight_ = height;
-    if (!rows_.empty()) {
+    if (size() > 0) {
         emit layoutAboutToBeChanged();
         emit layoutChanged();
     }
@@ -415,7 +408,7 @@ QCoro::Task<void> PodFleetPage::openDistributeDialog(FleetPod pod) {
         showSnack(QStringLiteral("There are no accounts to distribute to"), SnackbarType::warning);
         co_return;
     }
-    if (model_->rowOf(pod.id) < 0) co_return;
+    if (model_->rowOfPod(pod.id) < 0) co_return;
     KvDialog* dialog = makeDistributeDialog(pod, accounts);
     const std::optional<DistributeChoice> choice = co_await dialog->show<DistributeChoice>(this);
     if (!choice || !self) co_return;

@@ -3,9 +3,9 @@
 #include "app/pages/admin/admin_list_page.h"
 #include "app/models/account_access.h"
 #include "app/models/fleet_pod.h"
+#include "app/design_system/kv_rows_model.h"
 #include "platform/base/clock.h"
 
-#include <QAbstractListModel>
 #include <QCoroTask>
 #include <QStyledItemDelegate>
 #include <optional>
@@ -32,34 +32,37 @@ struct DistributeChoice {
     QString label;
 };
 
+// A row of the fleet list: the totals, a group's header or a pod.
+struct PodFleetRow {
+    enum class Kind { totals, header, pod };
+    Kind kind;
+    QString header;
+    FleetPod pod;
+    bool operator==(const PodFleetRow&) const;
+};
+
 // Row 0 holds the totals (shown by a widget of the page), then per group its header row and
-// its pods.
-class PodFleetModel : public QAbstractListModel {
+// its pods; headers go by their group's label, pods by id.
+class PodFleetModel : public KvRowsModel<PodFleetRow> {
     Q_OBJECT
 public:
-    enum class Kind { totals, header, pod };
-    using QAbstractListModel::QAbstractListModel;
-    int rowCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
+    using Kind = PodFleetRow::Kind;
+    explicit PodFleetModel(QObject* parent = nullptr);
     Qt::ItemFlags flags(const QModelIndex& index) const override;
-    Kind kind(int row) const { return rows_[size_t(row)].kind; }
+    Kind kind(int at) const { return row(at).kind; }
     // The header's text ("DEMO COACHING · 9") or the pod.
-    QString headerText(int row) const { return rows_[size_t(row)].header; }
-    const FleetPod& pod(int row) const { return rows_[size_t(row)].pod; }
+    QString headerText(int at) const { return row(at).header; }
+    const FleetPod& pod(int at) const { return row(at).pod; }
     // The row showing the pod, -1 when none does.
-    int rowOf(const QString& podId) const;
-    // Rows in the same places keep their rows and change only those that differ.
+    int rowOfPod(const QString& podId) const;
+    // Changes only the rows that differ.
     void setState(const PodFleetState& state);
     void setTotalsHeight(int height);
 
+protected:
+    QVariant rowData(const PodFleetRow& r, int column, int role) const override;
+
 private:
-    struct Row {
-        Kind kind;
-        QString header;
-        FleetPod pod;
-        bool operator==(const Row&) const;
-    };
-    std::vector<Row> rows_;
     int totalsHeight_ = 0;
 };
 

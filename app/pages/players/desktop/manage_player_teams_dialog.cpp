@@ -227,7 +227,7 @@ void ManagePlayerTeamsDialog::refresh() {
     }
     connect(rows_.showStatus(o), &KvStatusView::retryPressed, this, [this, next] {
         if (next == Body::teamsError) spawn(container_.notifier(teamsProvider).reloadData(), "ManagePlayerTeamsDialog.retry");
-        else container_.invalidate(playerTeamIdsProvider(playerId_));
+        else reloadPlayerTeamIds(container_, playerId_);
     });
 }
 

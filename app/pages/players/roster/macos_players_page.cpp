@@ -4,6 +4,7 @@
 
 #include "app/components/kv_back_link.h"
 #include "app/components/kv_dialog.h"
+#include "app/components/kv_desktop.h"
 #include "app/components/kv_form_dialog.h"
 #include "app/components/kv_label.h"
 #include "app/components/kv_search_input.h"
@@ -17,6 +18,7 @@
 #include "app/pages/sessions/desktop/components/session_row_menu.h"
 #include "app/pages/teams/desktop/components/macos_teams_sport_filter.h"
 #include "app/pages/teams/desktop/components/team_screen_components.h"
+#include "app/providers/players/player_record.h"
 #include "app/providers/players_provider.h"
 #include "app/providers/teams/teams_provider.h"
 #include "app/theme/kv/kv_theme.h"
@@ -257,7 +259,7 @@ MacOSPlayersPage::MacOSPlayersPage(ProviderContainer& container, KvNavigator& na
     body_ = new QStackedWidget(this);
     loading_ = rosterHost(teamLoadingView(QStringLiteral("playersLoading"), QStringLiteral("LOADING PLAYERS…")), body_);
     auto* retry = teamPrimaryButton(QStringLiteral("RETRY"), KvIcon::material(MaterialIcons::refresh));
-    connect(retry, &KvButtonBase::tapped, this, [c] { c->invalidate(coachPlayersProvider); });
+    connect(retry, &KvButtonBase::tapped, this, [c] { reloadPlayerRoster(*c); });
     error_ = rosterHost(teamMessageView(QStringLiteral("playersError"), KvIcon::material(MaterialIcons::error), true,
                                         QStringLiteral("UNABLE TO LOAD PLAYERS"), QStringLiteral("Please try again"), retry),
                         body_);
@@ -423,7 +425,8 @@ QCoro::Task<void> MacOSPlayersPage::confirmRemovePlayer(CoachPlayerListItem item
                                        QStringLiteral(" from your teams?\n\nTheir sessions and history are kept, and you can add them back."),
                                .confirm = QStringLiteral("REMOVE"),
                                .objectName = QStringLiteral("confirmRemovePlayer")};
-    const bool confirmed = co_await confirmDestructive(this, std::move(question));
+    const std::shared_ptr<KvDesktop> desktop = desktopOf(container_);
+    const bool confirmed = co_await desktop->confirm(this, std::move(question));
     if (!self || !confirmed) co_return;
     co_await self->removeFromTeams(std::move(item));
 }

@@ -333,7 +333,7 @@ void MacOSPodDataPage::pick(const QString& recordingId) {
 }
 void MacOSPodDataPage::retry() {
     if (content_ == Content::podsError) spawn(container_.notifier(podProvider).reloadData(), "MacOSPodDataPage.retry");
-    else container_.invalidate(podRecordingsProvider(podId_));
+    else reloadPodRecordings(container_, podId_);
 }
 void MacOSPodDataPage::openSession() {
     if (selected_) navigation_.push(paths::sessionDetails(selected_->sessionId));
@@ -532,7 +532,7 @@ PodDataPage::PodDataPage(ProviderContainer& container, std::optional<QString> id
 PodDataPage::~PodDataPage() = default;
 
 void PodDataPage::retry() {
-    if (id_) container_.invalidate(podRecordingsProvider(*id_));
+    if (id_) reloadPodRecordings(container_, *id_);
 }
 
 void PodDataPage::openRecording(int row) {

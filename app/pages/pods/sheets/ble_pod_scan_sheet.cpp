@@ -6,6 +6,7 @@
 #include "app/components/kv_label.h"
 #include "app/design_system/adaptive_window.h"
 #include "app/design_system/desktop_icons.h"
+#include "app/design_system/kv_rows_model.h"
 #include "app/design_system/kv_spinner.h"
 #include "app/design_system/overlay_host.h"
 #include "app/design_system/standard_snackbar.h"
@@ -15,7 +16,6 @@
 #include "platform/base/task_guard.h"
 #include "platform/base/timer_source.h"
 
-#include <QAbstractListModel>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -27,45 +27,56 @@
 
 namespace kv {
 
-// The scanned pods, as the sheet last took them from the link state.
-class BlePodDeviceModel : public QAbstractListModel {
+// A scanned pod as a row: its map from the link state and whether it is selected or connected.
+struct BlePodDeviceRow {
+    QVariantMap device;
+    bool selected = false;
+    bool connected = false;
+    bool operator==(const BlePodDeviceRow&) const = default;
+};
+
+// The scanned pods, as the sheet last took them from the link state, by their ids.
+class BlePodDeviceModel : public KvRowsModel<BlePodDeviceRow> {
 public:
     enum Role { idRole = Qt::UserRole + 1, rssiRole, selectedRole, connectedRole };
-    using QAbstractListModel::QAbstractListModel;
+    explicit BlePodDeviceModel(QObject* parent)
+        : KvRowsModel<BlePodDeviceRow>([](const BlePodDeviceRow& r) { return idOf(r); }, parent) {}
 
-    void setDevices(std::vector<QVariantMap> devices, std::optional<QString> selected, std::optional<QString> connected) {
-        beginResetModel();
-        devices_ = std::move(devices);
-        selected_ = std::move(selected);
+    void setDevices(const std::vector<QVariantMap>& devices, const std::optional<QString>& selected, std::optional<QString> connected) {
         connected_ = std::move(connected);
-        endResetModel();
+        std::vector<BlePodDeviceRow> next;
+        next.reserve(devices.size());
+        for (const QVariantMap& d : devices) next.push_back(rowFor(d, selected));
+        setRows(std::move(next));
     }
-    void setSelected(std::optional<QString> selected) {
-        selected_ = std::move(selected);
-        if (!devices_.empty()) emit dataChanged(index(0), index(int(devices_.size()) - 1), {selectedRole});
+    void setSelected(const std::optional<QString>& selected) {
+        for (int i = 0; i < size(); ++i) setRow(i, rowFor(row(i).device, selected));
     }
-    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(devices_.size()); }
-    QVariant data(const QModelIndex& index, int role) const override {
-        if (!index.isValid() || index.row() >= int(devices_.size())) return {};
-        const QVariantMap& d = devices_[size_t(index.row())];
-        const QString id = d.value(QStringLiteral("id")).toString();
+
+protected:
+    QVariant rowData(const BlePodDeviceRow& r, int, int role) const override {
         switch (role) {
         case Qt::DisplayRole:
         case Qt::AccessibleTextRole: {
-            const QString name = d.value(QStringLiteral("name")).toString();
+            const QString name = r.device.value(QStringLiteral("name")).toString();
             return name.isEmpty() ? QStringLiteral("Unknown") : name;
         }
-        case idRole: return id;
-        case rssiRole: return d.contains(QStringLiteral("rssi")) ? d.value(QStringLiteral("rssi")) : QVariant();
-        case selectedRole: return selected_ && *selected_ == id;
-        case connectedRole: return connected_ && *connected_ == id;
+        case idRole: return idOf(r);
+        case rssiRole: return r.device.contains(QStringLiteral("rssi")) ? r.device.value(QStringLiteral("rssi")) : QVariant();
+        case selectedRole: return r.selected;
+        case connectedRole: return r.connected;
         default: return {};
         }
     }
 
 private:
-    std::vector<QVariantMap> devices_;
-    std::optional<QString> selected_, connected_;
+    static QString idOf(const BlePodDeviceRow& r) { return r.device.value(QStringLiteral("id")).toString(); }
+    BlePodDeviceRow rowFor(const QVariantMap& d, const std::optional<QString>& selected) const {
+        const QString id = d.value(QStringLiteral("id")).toString();
+        return {d, selected && *selected == id, connected_ && *connected_ == id};
+    }
+
+    std::optional<QString> connected_;
 };
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include "app/components/kv_button.h"
 #include "app/components/kv_dialog.h"
+#include "app/components/kv_desktop.h"
 #include "app/components/kv_form_dialog.h"
 #include "app/components/kv_label.h"
 #include "app/components/kv_search_input.h"
@@ -476,7 +477,8 @@ QCoro::Task<void> MacOSPlaybackHistoryPage::clearHistory(QPointer<MacOSPlaybackH
                                .confirm = QStringLiteral("Clear"),
                                .objectName = QStringLiteral("confirmClearPlaybackHistory"),
                                .cancel = QStringLiteral("Cancel")};
-    auto asked = confirmDestructive(self.data(), std::move(question));
+    const std::shared_ptr<KvDesktop> desktop = desktopOf(self->container_);
+    auto asked = desktop->confirm(self.data(), std::move(question));
     const bool confirmed = co_await std::move(asked);
     if (!confirmed || !self) co_return;
     ProviderContainer* c = &self->container_;

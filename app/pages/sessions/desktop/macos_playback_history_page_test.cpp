@@ -4,6 +4,7 @@
 
 #include "app/pages/sessions/desktop/session_page_test_support.h"
 #include "app/components/components_test_window.h"
+#include "app/components/kv_desktop.h"
 #include "app/design_system/kv_button_base.h"
 #include "app/components/kv_dialog.h"
 #include "app/components/kv_label.h"
@@ -228,6 +229,29 @@ TEST_F(PlaybackHistoryPageTest, ClearAllAsksAndCancelKeepsEveryEntry) {
     window->window->resize(1024, 768);
     test::settle(3);
     window->snapshots(QStringLiteral("playback_history_empty_1024"));
+}
+
+// Answers every destructive question itself and keeps the names of the questions asked.
+class AnsweringDesktop : public KvDesktop {
+public:
+    QCoro::Task<bool> confirm(const QWidget*, KvConfirmQuestion question) override {
+        asked << question.objectName;
+        co_return true;
+    }
+    QStringList asked;
+};
+
+// The question before clearing goes to the container's desktop object: no dialog, and its yes clears.
+TEST_F(PlaybackHistoryPageTest, ClearAllIsAnsweredByTheContainersDesktop) {
+    auto desktop = std::make_shared<AnsweringDesktop>();
+    c->overrideWith(desktopProvider, Provider<std::shared_ptr<KvDesktop>>(
+                                         [desktop](Ref&) -> std::shared_ptr<KvDesktop> { return desktop; }, Lifetime::keepAlive));
+    seedFive();
+    open();
+    QTest::mouseClick(page->clearAllButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return page->allEntries().empty() && !page->isLoading(); }));
+    EXPECT_EQ(desktop->asked, QStringList{"confirmClearPlaybackHistory"});
+    EXPECT_EQ(topRoute(), nullptr);
 }
 
 TEST_F(PlaybackHistoryPageTest, AnUnreadablePlayerListCountsAsNoPlayers) {

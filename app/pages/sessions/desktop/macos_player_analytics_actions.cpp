@@ -15,6 +15,7 @@
 #include "app/components/analytics/sport_specific_section.h"
 #include "app/components/analytics/visible_metrics_scope.h"
 #include "app/design_system/kv_button_base.h"
+#include "app/components/kv_desktop.h"
 #include "app/components/kv_form_dialog.h"
 #include "app/components/kv_label.h"
 #include "app/design_system/kv_icon.h"
@@ -208,7 +209,8 @@ QCoro::Task<bool> MacOSPlayerAnalyticsPage::confirmResync(const QWidget* context
                                .confirm = QStringLiteral("Resync"),
                                .objectName = QStringLiteral("confirmAnalyticsResync"),
                                .cancel = QStringLiteral("Cancel")};
-    co_return co_await confirmDestructive(context, std::move(question));
+    const std::shared_ptr<KvDesktop> desktop = desktopFor(context);
+    co_return co_await desktop->confirm(context, std::move(question));
 }
 
 QCoro::Task<void> MacOSPlayerAnalyticsPage::handleResync(QPointer<MacOSPlayerAnalyticsPage> self, SessionModel session,

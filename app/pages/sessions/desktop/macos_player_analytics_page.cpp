@@ -321,10 +321,7 @@ void MacOSPlayerAnalyticsPage::showStateView(View view) {
         row->addStretch(1);
         row->addWidget(button(QStringLiteral("GO BACK"), false, [this] { navigation_.backOr(paths::sessionDetails(sessionId_)); }));
         row->addWidget(button(QStringLiteral("RETRY"), true, [this] {
-            container_.invalidate(sessionContextProvider(sessionId_));
-            container_.invalidate(sessionDataProvider(sessionId_));
-            // The rows shown come from this holder, which a failed load leaves failed.
-            container_.invalidate(segmentFilteredSessionDataProvider(sessionId_));
+            reloadSessionAnalytics(container_, sessionId_);
         }));
         row->addStretch(1);
         centre->addSpacing(8);

@@ -491,7 +491,7 @@ void MacOSSessionDetailsPage::onDataChanged() {
         dataState_ = QStringLiteral("error");
         auto* retry = KvButton::secondary(QStringLiteral("Retry"), {}, true);
         retry->setObjectName(QStringLiteral("detailsDataRetry"));
-        connect(retry, &KvButtonBase::tapped, this, [this] { container_.invalidate(sessionDataProvider(sessionId_)); });
+        connect(retry, &KvButtonBase::tapped, this, [this] { reloadSessionData(container_, sessionId_); });
         auto* notice = new EmptyState(state.errorText(), {.title = QStringLiteral("Could not load session metrics"),
                                                           .action = retry,
                                                           .tone = EmptyStateTone::warning,

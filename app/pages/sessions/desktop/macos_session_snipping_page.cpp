@@ -2,6 +2,7 @@
 
 #include "app/config/route_paths.h"
 #include "app/components/kv_dialog.h"
+#include "app/components/kv_desktop.h"
 #include "app/components/kv_form_dialog.h"
 #include "app/components/kv_label.h"
 #include "app/design_system/overlay_host.h"
@@ -228,7 +229,8 @@ void MacOSSessionSnippingPage::setKeptHalf(const QString& half) {
 QCoro::Task<bool> MacOSSessionSnippingPage::confirm(QString title, QString message, QString action) {
     KvConfirmQuestion question{.title = title, .text = message, .confirm = action, .objectName = QStringLiteral("snippingConfirm"),
                                .cancel = QStringLiteral("Cancel")};
-    co_return co_await confirmDestructive(this, std::move(question));
+    const std::shared_ptr<KvDesktop> desktop = desktopOf(container_);
+    co_return co_await desktop->confirm(this, std::move(question));
 }
 
 QCoro::Task<void> MacOSSessionSnippingPage::deleteSegment(int index) {

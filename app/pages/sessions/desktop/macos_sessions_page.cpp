@@ -6,6 +6,7 @@
 #include "app/components/active_session_filters_bar.h"
 #include "app/design_system/kv_button_base.h"
 #include "app/components/kv_dialog.h"
+#include "app/components/kv_desktop.h"
 #include "app/components/kv_form_dialog.h"
 #include "app/components/kv_label.h"
 #include "app/design_system/kv_form_builder.h"
@@ -358,7 +359,8 @@ QCoro::Task<void> MacOSSessionsPage::confirmDelete(QString sessionId) {
     ProviderContainer* c = &container_;
     KvConfirmQuestion question{.title = QStringLiteral("DELETE SESSION?"), .text = QStringLiteral("This action cannot be undone."),
                                .confirm = QStringLiteral("DELETE"), .objectName = QStringLiteral("confirmDeleteSession")};
-    const bool confirmed = co_await confirmDestructive(this, std::move(question));
+    const std::shared_ptr<KvDesktop> desktop = desktopOf(container_);
+    const bool confirmed = co_await desktop->confirm(this, std::move(question));
     if (!self || !confirmed) co_return;
     QString failure;
     try {

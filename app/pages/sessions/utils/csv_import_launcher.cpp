@@ -42,7 +42,8 @@ QCoro::Task<bool> askKeepEmptySession(const QWidget* context, QString name) {
                                .objectName = QStringLiteral("keepImportedSession"),
                                .cancel = QStringLiteral("Keep"),
                                .width = 440};
-    auto asked = confirmDestructive(context, std::move(question));
+    const std::shared_ptr<KvDesktop> desktop = desktopFor(context);
+    auto asked = desktop->confirm(context, std::move(question));
     const bool remove = co_await std::move(asked);
     co_return !remove;
 }

@@ -4,6 +4,7 @@
 
 #include "app/components/kv_close_button.h"
 #include "app/components/kv_dialog.h"
+#include "app/components/kv_desktop.h"
 #include "app/components/kv_form_dialog.h"
 #include "app/components/kv_icon_view.h"
 #include "app/components/kv_label.h"
@@ -544,7 +545,8 @@ QCoro::Task<void> ThresholdSettingsPage::runClose(QPointer<ThresholdSettingsPage
                                .confirm = QStringLiteral("DISCARD"),
                                .objectName = QStringLiteral("confirmDiscardThresholds"),
                                .cancel = QStringLiteral("KEEP EDITING")};
-    const bool discard = co_await confirmDestructive(self, std::move(question));
+    const std::shared_ptr<KvDesktop> desktop = desktopOf(self->container_);
+    const bool discard = co_await desktop->confirm(self, std::move(question));
     if (!self) co_return;
     self->asking_ = false;
     if (discard) closeRouteOf(self);

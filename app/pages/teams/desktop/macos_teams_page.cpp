@@ -1,6 +1,7 @@
 #include "app/pages/teams/desktop/macos_teams_page.h"
 
 #include "app/components/kv_dialog.h"
+#include "app/components/kv_desktop.h"
 #include "app/components/kv_form_dialog.h"
 #include "app/components/kv_filter_chip.h"
 #include "app/components/kv_label.h"
@@ -224,7 +225,8 @@ QCoro::Task<void> MacOSTeamsPage::confirmDelete(QString teamId) {
                                        "lose their team reference."),
                                .confirm = QStringLiteral("DELETE"),
                                .objectName = QStringLiteral("confirmDeleteTeam")};
-    const bool confirmed = co_await confirmDestructive(this, std::move(question));
+    const std::shared_ptr<KvDesktop> desktop = desktopOf(container_);
+    const bool confirmed = co_await desktop->confirm(this, std::move(question));
     if (!self || !confirmed) co_return;
     std::exception_ptr failure;
     try {

@@ -1,6 +1,7 @@
 #include "app/pages/teams/details/macos_team_players_table.h"
 
 #include "app/components/kv_dialog.h"
+#include "app/components/kv_desktop.h"
 #include "app/components/kv_form_dialog.h"
 #include "app/components/kv_label.h"
 #include "app/config/route_paths.h"
@@ -254,7 +255,8 @@ QCoro::Task<void> MacOSTeamPlayersTable::confirmRemove(TeamPlayerModel membershi
                                .text = QStringLiteral("Remove ") + name + QStringLiteral(" from the team? This will not delete the player profile."),
                                .confirm = QStringLiteral("REMOVE"),
                                .objectName = QStringLiteral("confirmRemovePlayer")};
-    const bool confirmed = co_await confirmDestructive(this, std::move(question));
+    const std::shared_ptr<KvDesktop> desktop = desktopOf(container_);
+    const bool confirmed = co_await desktop->confirm(this, std::move(question));
     if (!self || !confirmed || !membership.id || !self->stillShown(membership)) co_return;
     co_await self->removeMembership(std::move(membership));
 }

@@ -1,6 +1,7 @@
 #include "app/pages/teams/details/macos_team_sessions_table.h"
 
 #include "app/components/kv_dialog.h"
+#include "app/components/kv_desktop.h"
 #include "app/components/kv_form_dialog.h"
 #include "app/components/kv_label.h"
 #include "app/config/route_paths.h"
@@ -238,7 +239,8 @@ QCoro::Task<void> MacOSTeamSessionsTable::confirmDelete(SessionModel session) {
                                .text = QStringLiteral("Delete \"") + name + QStringLiteral("\"? This action cannot be undone."),
                                .confirm = QStringLiteral("DELETE"),
                                .objectName = QStringLiteral("confirmDeleteSession")};
-    const bool confirmed = co_await confirmDestructive(this, std::move(question));
+    const std::shared_ptr<KvDesktop> desktop = desktopOf(container_);
+    const bool confirmed = co_await desktop->confirm(this, std::move(question));
     if (!self || !confirmed || !session.id) co_return;
     co_await deleteSession(&self->container_, QPointer<QWidget>(self->window()), self->teamId_, std::move(session));
 }

@@ -3,6 +3,7 @@
 
 #include "app/components/empty_state.h"
 #include "app/components/kv_dialog.h"
+#include "app/components/kv_desktop.h"
 #include "app/components/kv_form_dialog.h"
 #include "app/components/kv_label.h"
 #include "app/design_system/kv_menu_icon.h"
@@ -331,7 +332,8 @@ QCoro::Task<void> MacOSTemplateLibraryPage::deleteTemplate(SessionTemplateModel 
                                .confirm = QStringLiteral("Delete"),
                                .objectName = QStringLiteral("deleteTemplateDialog"),
                                .cancel = QStringLiteral("Cancel")};
-    const bool answer = co_await confirmDestructive(this, std::move(question));
+    const std::shared_ptr<KvDesktop> desktop = desktopOf(container_);
+    const bool answer = co_await desktop->confirm(this, std::move(question));
     if (!self || !answer) co_return;
     const QString id = t.id.value_or(QString());
     std::optional<QString> failure;

@@ -3,6 +3,7 @@
 #include "app/components/kv_tile_button.h"
 
 #include "app/components/kv_dialog.h"
+#include "app/components/kv_desktop.h"
 #include "app/components/kv_form_dialog.h"
 #include "app/components/kv_icon_view.h"
 #include "app/components/kv_label.h"
@@ -564,7 +565,8 @@ QCoro::Task<void> MacOSPlayerListSection::handleReassignPod(MergedPlayer player)
 
 QCoro::Task<bool> MacOSPlayerListSection::confirm(QString title, QString text, QString action, QString name) {
     KvConfirmQuestion question{.title = title, .text = text, .confirm = action, .objectName = name, .cancel = QStringLiteral("Cancel"), .width = 440};
-    co_return co_await confirmDestructive(this, std::move(question));
+    const std::shared_ptr<KvDesktop> desktop = desktopOf(container_);
+    co_return co_await desktop->confirm(this, std::move(question));
 }
 
 QCoro::Task<void> MacOSPlayerListSection::confirmRemovePlayer(MergedPlayer player) {

@@ -184,21 +184,14 @@ KvTileButton* metricsPlayerCard(const PlayertekMetricsTexts& texts, int row, QWi
 // ---- model ------------------------------------------------------------------------------------
 
 PlayertekMetricsModel::PlayertekMetricsModel(PlayertekMetricsTexts texts, QObject* parent)
-    : QAbstractTableModel(parent), texts_(std::move(texts)) {
-    order_.resize(size_t(texts_.rowCount()));
-    std::iota(order_.begin(), order_.end(), 0);
+    : KvRowsModel<int>([](const int& source) { return QString::number(source); }, parent, texts.columnCount() + 1),
+      texts_(std::move(texts)) {
+    sortByMetric(-1, true);
 }
 
-int PlayertekMetricsModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : texts_.rowCount(); }
-int PlayertekMetricsModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : texts_.columnCount() + 1; }
-
-QVariant PlayertekMetricsModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid()) return {};
-    const int row = order_[size_t(index.row())];
-    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
-        return index.column() == 0 ? texts_.name(row) : texts_.cell(row, index.column() - 1);
-    if (role == Qt::TextAlignmentRole)
-        return Qt::Alignment((index.column() == 0 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter).toInt();
+QVariant PlayertekMetricsModel::rowData(const int& source, int column, int role) const {
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) return column == 0 ? texts_.name(source) : texts_.cell(source, column - 1);
+    if (role == Qt::TextAlignmentRole) return Qt::Alignment((column == 0 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter).toInt();
     return {};
 }
 
@@ -211,18 +204,19 @@ QVariant PlayertekMetricsModel::headerData(int section, Qt::Orientation orientat
 }
 
 void PlayertekMetricsModel::sortByMetric(int metric, bool ascending) {
-    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    std::vector<int> order;
     if (metric >= 0 && metric < texts_.columnCount()) {
-        order_ = sortedRowOrder(texts_.columnValues(metric), ascending);
+        order = sortedRowOrder(texts_.columnValues(metric), ascending);
     } else {
-        std::iota(order_.begin(), order_.end(), 0);
+        order.resize(size_t(texts_.rowCount()));
+        std::iota(order.begin(), order.end(), 0);
     }
-    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    setRows(std::move(order));
 }
 
-QStringList PlayertekMetricsModel::rowTexts(int row) const {
+QStringList PlayertekMetricsModel::rowTexts(int at) const {
     QStringList out;
-    for (int c = 0; c < columnCount(); ++c) out << data(index(row, c)).toString();
+    for (int c = 0; c < columnCount(); ++c) out << data(index(at, c)).toString();
     return out;
 }
 

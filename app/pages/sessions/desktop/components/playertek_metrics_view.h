@@ -2,13 +2,13 @@
 
 #include "app/config/metric_catalog.h"
 #include "app/config/sport_metric_config.h"
+#include "app/design_system/kv_rows_model.h"
 #include "app/design_system/kv_widget.h"
 #include "app/models/display_units.h"
 #include "app/models/session_data_model.h"
 #include "app/models/session_model.h"
 #include "app/pages/sessions/desktop/components/playertek_metrics_data.h"
 
-#include <QAbstractTableModel>
 #include <QHeaderView>
 #include <QString>
 #include <functional>
@@ -23,14 +23,12 @@ namespace kv {
 class KvFilterChip;
 
 // The rows of the team metrics table in their sorted order: the player, then one column per
-// metric. Sorting reorders the rows without working out any text again.
-class PlayertekMetricsModel : public QAbstractTableModel {
+// metric. A row is its position in the texts (its key too); sorting moves the rows without
+// working out any text again.
+class PlayertekMetricsModel : public KvRowsModel<int> {
     Q_OBJECT
 public:
     explicit PlayertekMetricsModel(PlayertekMetricsTexts texts, QObject* parent = nullptr);
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
     // Orders the rows by a metric column (its position among the metrics); an invalid position
@@ -38,13 +36,15 @@ public:
     void sortByMetric(int metric, bool ascending);
     const PlayertekMetricsTexts& texts() const { return texts_; }
     // Row position in the texts of a shown row.
-    int sourceRow(int row) const { return order_[size_t(row)]; }
+    int sourceRow(int at) const { return row(at); }
     // The shown texts of a row, the name first.
-    QStringList rowTexts(int row) const;
+    QStringList rowTexts(int at) const;
+
+protected:
+    QVariant rowData(const int& source, int column, int role) const override;
 
 private:
     PlayertekMetricsTexts texts_;
-    std::vector<int> order_;
 };
 
 // The table's heading: each metric's label over its unit line, an information icon beside it

@@ -5,11 +5,11 @@
 // reports the coach's choices by signal; only the details panel keeps its own field texts.
 
 #include "app/design_system/kv_button_base.h"
+#include "app/design_system/kv_rows_model.h"
 #include "app/config/metric_catalog.h"
 #include "app/design_system/kv_widget.h"
 #include "app/pages/sessions/desktop/components/snipping_editor.h"
 
-#include <QAbstractListModel>
 #include <QStyledItemDelegate>
 #include <functional>
 #include <optional>
@@ -66,25 +66,28 @@ private:
     KvSpinner* spinner_ = nullptr;
 };
 
-// The list of segments as rows of the sidebar.
-class SnippingSegmentListModel : public QAbstractListModel {
+// A segment as a sidebar row: its place (the key, and the colour), name, times and mark.
+struct SnippingSegmentRow {
+    int at = 0;
+    QString name, times;
+    bool selected = false;
+    bool operator==(const SnippingSegmentRow&) const = default;
+};
+
+// The list of segments as rows of the sidebar, by their places.
+class SnippingSegmentListModel : public KvRowsModel<SnippingSegmentRow> {
     Q_OBJECT
 public:
     enum Role { nameRole = Qt::UserRole + 1, timesRole, colorIndexRole, selectedRole };
-    using QAbstractListModel::QAbstractListModel;
-    // Changes only the rows that differ (a reset when the count changes).
+    explicit SnippingSegmentListModel(QObject* parent = nullptr);
+    // Changes only the rows that differ.
     void setSegments(const std::vector<SnippingSegment>& segments, std::optional<int> selected, SharedGpsPoints points);
-    int rowCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
+
+protected:
+    QVariant rowData(const SnippingSegmentRow& r, int column, int role) const override;
 
 private:
-    struct Row {
-        QString name, times;
-        bool selected = false;
-        bool operator==(const Row&) const = default;
-    };
-    static Row rowOf(const SnippingSegment& s, int i, bool selected, const std::vector<GPSDataPoint>& points);
-    std::vector<Row> rows_;
+    static SnippingSegmentRow rowFor(const SnippingSegment& s, int i, bool selected, const std::vector<GPSDataPoint>& points);
 };
 
 // Paints a sidebar row: colour bar, name, times, pencil and delete buttons.

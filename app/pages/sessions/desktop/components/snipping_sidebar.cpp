@@ -24,9 +24,12 @@ namespace kv {
 
 // Sidebar list ------------------------------------------------------------------------------------
 
-SnippingSegmentListModel::Row SnippingSegmentListModel::rowOf(const SnippingSegment& s, int i, bool selected,
-                                                              const std::vector<GPSDataPoint>& points) {
-    Row r;
+SnippingSegmentListModel::SnippingSegmentListModel(QObject* parent)
+    : KvRowsModel<SnippingSegmentRow>([](const SnippingSegmentRow& r) { return QString::number(r.at); }, parent) {}
+
+SnippingSegmentRow SnippingSegmentListModel::rowFor(const SnippingSegment& s, int i, bool selected, const std::vector<GPSDataPoint>& points) {
+    SnippingSegmentRow r;
+    r.at = i;
     r.name = snippingSegmentName(s, i);
     r.times = SnippingTimes::atPosition(points, s.start) + QStringLiteral(" \u2013 ") + SnippingTimes::atPosition(points, s.end) +
               QStringLiteral("  (") + SnippingTimes::segmentDuration(points, s.start, s.end) + QStringLiteral(")");
@@ -38,33 +41,19 @@ void SnippingSegmentListModel::setSegments(const std::vector<SnippingSegment>& s
                                            SharedGpsPoints points) {
     static const std::vector<GPSDataPoint> none;
     const std::vector<GPSDataPoint>& p = points ? *points : none;
-    std::vector<Row> next;
+    std::vector<SnippingSegmentRow> next;
     next.reserve(segments.size());
-    for (int i = 0; i < int(segments.size()); ++i) next.push_back(rowOf(segments[size_t(i)], i, selected == i, p));
-    if (next.size() != rows_.size()) {
-        beginResetModel();
-        rows_ = std::move(next);
-        endResetModel();
-        return;
-    }
-    for (int i = 0; i < int(next.size()); ++i)
-        if (!(next[size_t(i)] == rows_[size_t(i)])) {
-            rows_[size_t(i)] = next[size_t(i)];
-            emit dataChanged(index(i), index(i));
-        }
+    for (int i = 0; i < int(segments.size()); ++i) next.push_back(rowFor(segments[size_t(i)], i, selected == i, p));
+    setRows(std::move(next));
 }
 
-int SnippingSegmentListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
-
-QVariant SnippingSegmentListModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= int(rows_.size())) return {};
-    const Row& r = rows_[size_t(index.row())];
+QVariant SnippingSegmentListModel::rowData(const SnippingSegmentRow& r, int, int role) const {
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
     case nameRole: return r.name;
     case timesRole: return r.times;
-    case colorIndexRole: return index.row();
+    case colorIndexRole: return r.at;
     case selectedRole: return r.selected;
     default: return {};
     }
