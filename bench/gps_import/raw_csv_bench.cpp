@@ -207,6 +207,18 @@ void BM_Peer_FullRowReaderOutput(benchmark::State& state) {
 }
 BENCHMARK(BM_Peer_FullRowReaderOutput)->Unit(benchmark::kMillisecond);
 
+// The movement area alone, of the same points.
+void BM_MovementAreaReaderOutput(benchmark::State& state) {
+    const auto& squad = readerSessions();
+    for (auto _ : state)
+        for (const auto& s : squad) {
+            auto area = kv::MetricsCalculator::calculateMovementArea(s);
+            benchmark::DoNotOptimize(area);
+        }
+    state.counters["sessions"] = double(squad.size());
+}
+BENCHMARK(BM_MovementAreaReaderOutput)->Unit(benchmark::kMillisecond);
+
 // Writes the squad of BM_RawCsvSquadFiles as <dir>/player<N>.csv for the script peer
 // (bench/peer/raw_csv.py).
 bool writePeerCsv(const std::string& dir) {

@@ -3,6 +3,8 @@
 #include "app/services/gps_data_processing/metrics_geometry.h"
 
 #include <algorithm>
+#include <cmath>
+#include <random>
 
 namespace kv {
 namespace {
@@ -265,6 +267,72 @@ TEST(MetricsCalculatorTest, HullOfATrackIsTheHullOfItsPointsInAnyOrder) {
         const auto hull = geometry::convexHull(c.pts);
         EXPECT_GE(hull.size(), 3u);
         EXPECT_EQ(hull, geometry::convexHull(shuffled));
+    }
+}
+
+// The hull drops the points inside the hull of a sample of them before the chain: its corners
+// are those of the plain chain over every point, for the pod logs' track, a walk over a pitch,
+// laps of a circle, a straight run and a track with points far out.
+TEST(MetricsCalculatorTest, HullIsThePlainChainOverEveryPoint) {
+    using geometry::Point2D;
+    const auto plainHull = [](std::vector<Point2D> pts) {
+        std::sort(pts.begin(), pts.end(), [](const Point2D& a, const Point2D& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+        pts.erase(std::unique(pts.begin(), pts.end()), pts.end());
+        std::vector<Point2D> h(2 * pts.size() + 1);
+        size_t k = 0;
+        for (const auto& p : pts) {
+            while (k >= 2 && geometry::cross(h[k - 2], h[k - 1], p) <= 0) --k;
+            h[k++] = p;
+        }
+        for (size_t i = pts.size() - 1, lower = k + 1; i-- > 0;) {
+            while (k >= lower && geometry::cross(h[k - 2], h[k - 1], pts[i]) <= 0) --k;
+            h[k++] = pts[i];
+        }
+        h.resize(k - 1);
+        return h;
+    };
+    // The pod logs' track (lat/lon as the log writes them, projected as the area does).
+    const auto pod = [](int lines, int seed) {
+        std::vector<Point2D> lonLat;
+        double lat = -26.092, lon = 27.776, sumLat = 0, sumLon = 0;
+        for (int i = 0; i < lines; ++i) {
+            const double v = 2.5 + 2.0 * std::sin((i + seed) * 0.01) + 0.3 * std::sin(i * 0.37);
+            lat += v * 0.1 / 111000.0;
+            lon += 0.2 * 0.1 / 111000.0;
+            const double la = std::round(lat * 1e7) / 1e7, lo = std::round(lon * 1e7) / 1e7;
+            lonLat.push_back({lo, la});
+            sumLat += la, sumLon += lo;
+        }
+        const double meanLat = sumLat / lines, meanLon = sumLon / lines, c = std::cos(meanLat * M_PI / 180);
+        for (auto& q : lonLat) q = {c * 111320 * (q.x - meanLon), (q.y - meanLat) * 111320};
+        return lonLat;
+    };
+    std::mt19937 rng(21);
+    std::normal_distribution<double> step(0, 0.4);
+    std::vector<Point2D> walk{{52, 34}};
+    for (int i = 1; i < 72000; ++i) {
+        const Point2D b = walk.back();
+        walk.push_back({std::clamp(b.x + step(rng), 0.0, 105.0), std::clamp(b.y + step(rng), 0.0, 68.0)});
+    }
+    std::vector<Point2D> laps, line, farOut = pod(20000, 3);
+    for (int i = 0; i < 30000; ++i) {
+        const double a = i * 0.002, r = 30 + 0.5 * std::sin(i * 0.37);
+        laps.push_back({r * std::cos(a), r * std::sin(a)});
+        line.push_back({i * 0.25, i * 0.5});
+    }
+    farOut[9000] = {1e6, -3e5};
+    farOut[15000] = {-2e4, 5e5};
+    const struct {
+        const char* name;
+        std::vector<Point2D> pts;
+    } cases[] = {
+        {"pod log", pod(72000, 0)}, {"pod log, other seed", pod(72000, 97 * 7)}, {"walk over a pitch", walk},
+        {"laps of a circle", laps}, {"straight run", line}, {"points far out", farOut},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto hull = geometry::convexHull(c.pts);
+        EXPECT_EQ(hull, plainHull(c.pts));
     }
 }
 

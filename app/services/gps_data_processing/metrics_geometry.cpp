@@ -266,6 +266,57 @@ void geometrySort(std::span<Point2D> pts) {
     if (from != pts.data()) std::copy(from, from + n, pts.data());
 }
 
+// Drops the points strictly inside the hull of every kGeometryStride-th one (by a margin
+// above rounding): that hull lies within the whole set's, so no point dropped is a corner of
+// it and the hull of the rest is the same. A track's consecutive points are close, so each
+// point's edge below and above is found from the one before. Keeps the order of the rest.
+constexpr size_t kGeometryStride = 64;
+
+size_t geometryDropInsideSample(std::span<Point2D> pts) {
+    const size_t n = pts.size();
+    if (n < 16 * kGeometryStride) return n;
+    thread_local std::vector<Point2D> sample, lower, upper;
+    sample.clear();
+    for (size_t i = 0; i < n; i += kGeometryStride) sample.push_back(pts[i]);
+    std::sort(sample.begin(), sample.end(), geometryBefore);
+    double minY = sample[0].y, maxY = sample[0].y, largest = 0;
+    for (const Point2D& p : sample) {
+        minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+        largest = std::max({largest, std::abs(p.x), std::abs(p.y)});
+    }
+    const Point2D first = sample.front(), last = sample.back();
+    const double extent = (last.x - first.x) + (maxY - minY);
+    if (!std::isfinite(extent) || !std::isfinite(largest) || !(last.x > first.x)) return n;
+    const double margin = 1e-9 * extent * (extent + largest);
+    // Both chains from the first point to the last, left to right.
+    lower.clear(), upper.clear();
+    for (const Point2D& p : sample) {
+        while (lower.size() >= 2 && cross(lower[lower.size() - 2], lower.back(), p) <= 0) lower.pop_back();
+        lower.push_back(p);
+        while (upper.size() >= 2 && cross(upper[upper.size() - 2], upper.back(), p) >= 0) upper.pop_back();
+        upper.push_back(p);
+    }
+    size_t kept = 0, jl = 0, ju = 0;
+    const size_t lastEdge = lower.size() - 2, lastUpperEdge = upper.size() - 2;
+    for (size_t i = 0; i < n; ++i) {
+        const Point2D p = pts[i];
+        // A point outside first.x … last.x (or not finite) is looked up at x = first.x, where
+        // it is not inside.
+        const bool within = p.x > first.x && p.x < last.x;
+        const double x = within ? p.x : first.x;
+        // lower[jl].x <= x < lower[jl + 1].x, and the same of upper.
+        while (jl < lastEdge && lower[jl + 1].x <= x) ++jl;
+        while (jl > 0 && lower[jl].x > x) --jl;
+        while (ju < lastUpperEdge && upper[ju + 1].x <= x) ++ju;
+        while (ju > 0 && upper[ju].x > x) --ju;
+        const bool inside = within & (cross(lower[jl], lower[jl + 1], p) > margin) &
+                            (cross(upper[ju], upper[ju + 1], p) < -margin);
+        pts[kept] = p;
+        kept += !inside;
+    }
+    return kept;
+}
+
 } // namespace
 
 std::vector<Point2D> convexHull(std::vector<Point2D> pts) { return convexHullInPlace(pts); }
@@ -274,6 +325,7 @@ std::vector<Point2D> convexHullInPlace(std::vector<Point2D>& pts) { return conve
 
 std::vector<Point2D> convexHullInPlace(std::span<Point2D> all) {
     std::span<Point2D> pts = all.first(geometryDropInterior(all));
+    pts = pts.first(geometryDropInsideSample(pts));
     geometrySort(pts);
     pts = pts.first(size_t(std::unique(pts.begin(), pts.end()) - pts.begin()));
     if (pts.size() < 3) return std::vector<Point2D>(pts.begin(), pts.end());
