@@ -441,9 +441,11 @@ function(kv_test_executable name)
   kv_test_flags(${name})
   kv_pch(${name} tests)
   # Tests find files of the source tree through test::sourcePath (test_output.h): no test object
-  # names the checkout, so the compiler cache serves them in any clone.
+  # names the checkout, so the compiler cache serves them in any clone. Each test carries its
+  # folder as label (scripts/test KV_TEST_FOLDERS runs those of some folders).
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS "${folder}"
     DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -108,7 +108,7 @@ void Engine::setNextFrameCallback(std::function<void()> callback) {
 void Engine::frameDrawn() {
     if (frameCallbacks_.empty()) return;
     // Run after the paint has finished, never inside it.
-    bus_->taskRunner().post([this, callbacks = std::exchange(frameCallbacks_, {})] {
+    bus_->taskRunner().post([callbacks = std::exchange(frameCallbacks_, {})] {
         for (const auto& cb : callbacks) cb();
     });
 }

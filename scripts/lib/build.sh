@@ -52,3 +52,13 @@ kv_build_progress() {
     }
     { print; fflush() }'
 }
+
+# kv_configure_address <build folder>: configures the address-sanitizer build (clang, with
+# UndefinedBehaviorSanitizer and libFuzzer's coverage): scripts/test --sanitize runs its tests and
+# scripts/fuzz builds its fuzz targets there, so both share the objects. KV_ONLY as in scripts/test;
+# GCC-only warning options of the build are ignored by clang.
+kv_configure_address() {
+  cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKV_SANITIZE=address -DKV_FUZZ=ON \
+    -DKV_ONLY="${KV_ONLY:-}" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_CXX_FLAGS=-Wno-unknown-warning-option >/dev/null
+}
