@@ -4,7 +4,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QVariantAnimation>
 #include <QImage>
 #include <QPixmap>
 #include <QWidget>
@@ -27,11 +26,6 @@ QString outputDir() {
 namespace {
 
 QStringList snapshotTo(QWidget* widget, const QString& path) {
-    // A snapshot shows where the widgets settle: hover fades and colour moves still running (a
-    // loaded machine runs them late) end first; looping ones (spinners) are left as they are.
-    for (QVariantAnimation* a : widget->window()->findChildren<QVariantAnimation*>())
-        if (a->state() == QAbstractAnimation::Running && a->loopCount() == 1)
-            a->setCurrentTime(a->direction() == QAbstractAnimation::Forward ? a->totalDuration() : 0);
     // Lay out what is pending first, as the event loop would before the next frame.
     for (int i = 0; i < 3; ++i) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     const QImage image = widget->grab().toImage();
