@@ -4,6 +4,7 @@
 #include "app/design_system/kv_text.h"
 #include "app/theme/kv/kv_theme.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <cmath>
 
@@ -62,6 +63,21 @@ QColor KvInputBox::fillColor() const { return tokens().color(fill_); }
 void KvInputBox::paintEvent(QPaintEvent*) {
     QPainter p(this);
     KvPaint::box(p, rect(), 6, fillColor(), borderColor());
+}
+
+KvBoxedField::KvBoxedField(QWidget* parent) : KvWidget(parent), box_(new KvInputBox(this)) {}
+
+void KvBoxedField::themeChanged() {
+    const KvTokens& t = tokens();
+    KvFieldStyle::styleEditor(boxedEditor(), t, editorInk(t), box_->fillColor());
+}
+
+bool KvBoxedField::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == boxedEditor() && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        focused_ = event->type() == QEvent::FocusIn;
+        box_->setFocused(focused_);
+    }
+    return KvWidget::eventFilter(watched, event);
 }
 
 } // namespace kv

@@ -27,6 +27,31 @@ private:
     KvColor fill_ = KvColor::background;
 };
 
+// A text field drawn in an input box: the box shows the editor's focus, and the editor takes the
+// theme's colours on the box's fill. Every edit by the user is reported by changed().
+class KvBoxedField : public KvWidget {
+    Q_OBJECT
+public:
+    KvInputBox* box() const { return box_; }
+    bool isFocused() const { return focused_; }
+
+signals:
+    void changed(const QString& text);
+
+protected:
+    explicit KvBoxedField(QWidget* parent);
+    // The editor in the box (its focus events must reach this field's event filter).
+    virtual QWidget* boxedEditor() const = 0;
+    virtual QColor editorInk(const KvTokens& t) const { return t.ink; }
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void themeChanged() override;
+
+    KvInputBox* const box_;
+
+private:
+    bool focused_ = false;
+};
+
 // The texts and editor colours the fields share.
 namespace KvFieldStyle {
 TextStyle caption();
