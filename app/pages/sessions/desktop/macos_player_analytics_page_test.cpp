@@ -481,20 +481,16 @@ class PlayerAnalyticsDemoTest : public test::DemoMatchTest {
 protected:
     void SetUp() override {
         DemoMatchTest::SetUp();
-        const std::optional<test::DemoMatch> match = demoMatch("weight_kg personal_max_speed_ms");
-        ASSERT_TRUE(match);
-        sessionId = match->sessionId;
-        const auto pipeline = demoPipeline();
         int processed = 0;
-        for (const test::DemoMatchPlayer& p : match->players) {
+        ASSERT_NO_FATAL_FAILURE(processDemoPlayers(sessionId, [&](const test::DemoMatchPlayer& p) {
             if (p.isMason()) masonId = p.id;
             else if (processed >= 3) {
                 if (absentId.isEmpty()) absentId = p.id;
-                continue;
+                return false;
             }
             ++processed;
-            ASSERT_TRUE(match->process(*pipeline, p, 1.08));
-        }
+            return true;
+        }));
         ASSERT_FALSE(masonId.isEmpty());
         ASSERT_FALSE(absentId.isEmpty());
     }
