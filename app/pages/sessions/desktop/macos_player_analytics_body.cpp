@@ -164,9 +164,7 @@ QWidget* analyticsPageSection(const QString& title, QWidget* content) {
 } // namespace
 void MacOSPlayerAnalyticsPage::buildContentFrame() {
     content_ = new QWidget(this);
-    auto* v = new QVBoxLayout(content_);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(0);
+    QVBoxLayout* v = KvFormBuilder::plainColumn(content_);
     toolbarSlot_ = new KvFormSlot(content_);
     v->addWidget(toolbarSlot_);
     v->addSpacing(16);

@@ -93,9 +93,7 @@ protected:
         BackendPageTest::SetUp();
         useUtcAndPreferences();
         signInWithTeam();
-        insertRow("sessions", {{"id", sessionA}, {"name", "Tuesday Training"}, {"user_id", coachA}, {"activity", "training"},
-                               {"date", "2026-03-03T09:00:00Z"}, {"expected_duration_minutes", 75}});
-        insertRow("session_teams", {{"session_id", sessionA}, {"team_id", teamA}});
+        insertTuesdayTraining({{"expected_duration_minutes", 75}});
         insertRow("players", {{"id", playerA1}, {"first_name", "Ann"}, {"last_name", "Archer"}, {"coach_id", coachA}, {"is_managed", true},
                               {"position", "Midfielder"}, {"personal_max_speed_ms", 8.0}});
         insertRow("players", {{"id", playerA2}, {"first_name", "Ben"}, {"last_name", "Baker"}, {"coach_id", coachA}, {"is_managed", true}});

@@ -400,9 +400,7 @@ QWidget* MacOSSessionDetailsPage::scrollingTab(AdaptiveRefreshIndicator*& indica
 
 void MacOSSessionDetailsPage::buildContent() {
     content_ = new QWidget(this);
-    auto* v = new QVBoxLayout(content_);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(0);
+    QVBoxLayout* v = KvFormBuilder::plainColumn(content_);
     toolbarSlot_ = new KvFormSlot(content_);
     v->addWidget(toolbarSlot_);
     auto* row = new QHBoxLayout;
