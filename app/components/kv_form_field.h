@@ -50,7 +50,7 @@ public:
     KvLabel* suffixLabel() const { return suffix_; }
 
 protected:
-    QWidget* boxedEditor() const override { return editor(); }
+    QWidget* focusEditor() const override { return editor(); }
     QColor editorInk(const KvTokens& t) const override;
 
 private:

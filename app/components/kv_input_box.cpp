@@ -65,19 +65,24 @@ void KvInputBox::paintEvent(QPaintEvent*) {
     KvPaint::box(p, rect(), 6, fillColor(), borderColor());
 }
 
-KvBoxedField::KvBoxedField(QWidget* parent) : KvWidget(parent), box_(new KvInputBox(this)) {}
+bool KvEditorField::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == focusEditor() && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        const bool focused = event->type() == QEvent::FocusIn;
+        if (focused != focused_) {
+            focused_ = focused;
+            focusChanged();
+        }
+    }
+    return KvWidget::eventFilter(watched, event);
+}
+
+KvBoxedField::KvBoxedField(QWidget* parent) : KvEditorField(parent), box_(new KvInputBox(this)) {}
+
+void KvBoxedField::focusChanged() { box_->setFocused(isFocused()); }
 
 void KvBoxedField::themeChanged() {
     const KvTokens& t = tokens();
-    KvFieldStyle::styleEditor(boxedEditor(), t, editorInk(t), box_->fillColor());
-}
-
-bool KvBoxedField::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == boxedEditor() && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
-        focused_ = event->type() == QEvent::FocusIn;
-        box_->setFocused(focused_);
-    }
-    return KvWidget::eventFilter(watched, event);
+    KvFieldStyle::styleEditor(focusEditor(), t, editorInk(t), box_->fillColor());
 }
 
 } // namespace kv

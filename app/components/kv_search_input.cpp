@@ -61,7 +61,7 @@ void KvSearchInput::setValue(const QString& value) {
     edit_->setCursorPosition(int(value.size()));
 }
 
-QWidget* KvSearchInput::boxedEditor() const { return edit_; }
+QWidget* KvSearchInput::focusEditor() const { return edit_; }
 
 bool KvSearchInput::eventFilter(QObject* watched, QEvent* event) {
     if (watched->objectName() == QLatin1String("searchIcon") && event->type() == QEvent::Paint) {

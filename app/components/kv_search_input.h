@@ -24,7 +24,7 @@ public:
     QLineEdit* editor() const { return edit_; }
 
 protected:
-    QWidget* boxedEditor() const override;
+    QWidget* focusEditor() const override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
