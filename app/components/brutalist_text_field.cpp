@@ -32,7 +32,7 @@ QString brutalistFieldFiltered(QString text, bool digitsOnly, std::optional<int>
 } // namespace
 
 BrutalistTextField::BrutalistTextField(TextController* controller, Options options, QWidget* parent)
-    : KvWidget(parent), controller_(controller ? controller : new TextController(QString(), this)), options_(std::move(options)),
+    : KvEditorField(parent), controller_(controller ? controller : new TextController(QString(), this)), options_(std::move(options)),
       box_(new QWidget(this)), message_(new KvLabel(QString(), KvTheme::sans(11, 600, {}, 1.3, 0.3), KvColor::red, this)) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto* column = new QVBoxLayout(this);
@@ -96,21 +96,11 @@ bool BrutalistTextField::validate() {
 
 QColor BrutalistTextField::borderColor() const {
     if (error_) return options_.errorColor.value_or(tokens().red);
-    if (focused_) return BrutalistStyle::accent();
+    if (isFocused()) return BrutalistStyle::accent();
     return KorvaneTheme::getBorderColor(this);
 }
 
-double BrutalistTextField::borderWidth() const { return focused_ ? 2 : 1; }
-
-bool BrutalistTextField::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == editor()) {
-        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
-            focused_ = event->type() == QEvent::FocusIn;
-            update();
-        }
-    }
-    return KvWidget::eventFilter(watched, event);
-}
+double BrutalistTextField::borderWidth() const { return isFocused() ? 2 : 1; }
 
 void BrutalistTextField::paintEvent(QPaintEvent*) {
     QPainter p(this);

@@ -17,7 +17,7 @@ class TextController;
 // The outlined, filled text field of the template sheets. Its border is the border colour, two
 // pixels of accent while focused, and the error colour (1 pixel, 2 while focused) after a failed
 // validation, whose message shows under it. It validates only when asked (validate()).
-class BrutalistTextField : public KvWidget {
+class BrutalistTextField : public KvEditorField {
     Q_OBJECT
 public:
     struct Options {
@@ -40,7 +40,6 @@ public:
     QWidget* editor() const;
     QColor borderColor() const;
     double borderWidth() const;
-    bool isFocused() const { return focused_; }
     void setEditable(bool editable);
 
 signals:
@@ -48,7 +47,7 @@ signals:
     void submitted();
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    QWidget* focusEditor() const override { return editor(); }
     void paintEvent(QPaintEvent*) override;
     void themeChanged() override;
 
@@ -62,7 +61,6 @@ private:
     QLineEdit* line_ = nullptr;
     QPlainTextEdit* multi_ = nullptr;
     KvLabel* message_;
-    bool focused_ = false;
     bool syncing_ = false;
     std::optional<QString> error_;
 };

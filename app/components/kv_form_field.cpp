@@ -18,9 +18,9 @@
 namespace kv {
 
 KvFormField::KvFormField(const QString& label, Options options, QWidget* parent)
-    : KvWidget(parent), label_(label), options_(std::move(options)),
+    : KvBoxedField(parent), label_(label), options_(std::move(options)),
       controller_(options_.controller ? options_.controller : new TextController(options_.initialValue.value_or(QString()), this)),
-      caption_(new KvLabel(label.toUpper(), KvFieldStyle::caption(), KvColor::inkSubtle, this)), box_(new KvInputBox(this)),
+      caption_(new KvLabel(label.toUpper(), KvFieldStyle::caption(), KvColor::inkSubtle, this)),
       message_(new KvLabel(QString(), KvFieldStyle::message(), KvColor::inkMuted, this)) {
     setAccessibleName(label);
     KvFieldStyle::layOutField(this, caption_, box_, message_);
@@ -126,7 +126,7 @@ void KvFormField::refresh() {
     const auto error = shownError();
     caption_->setColorRole(error ? KvColor::red : KvColor::inkSubtle);
     box_->setError(error.has_value());
-    box_->setFocused(focused_);
+    box_->setFocused(isFocused());
     box_->setFill(options_.enabled ? KvColor::background : KvColor::raised);
     const bool showMessage = error || options_.supportingText;
     message_->setVisible(showMessage);
@@ -144,18 +144,7 @@ void KvFormField::refresh() {
     update();
 }
 
-void KvFormField::themeChanged() {
-    const KvTokens& t = tokens();
-    KvFieldStyle::styleEditor(editor(), t, options_.enabled ? t.ink : t.inkMuted, box_->fillColor());
-}
-
-bool KvFormField::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == editor() && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
-        focused_ = event->type() == QEvent::FocusIn;
-        box_->setFocused(focused_);
-    }
-    return KvWidget::eventFilter(watched, event);
-}
+QColor KvFormField::editorInk(const KvTokens& t) const { return options_.enabled ? t.ink : t.inkMuted; }
 
 namespace KvForm {
 bool validate(QWidget* root) {

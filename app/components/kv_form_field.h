@@ -15,7 +15,7 @@ namespace kv {
 class KvLabel;
 
 // A labelled text field with live validation; every edit by the user is reported by changed().
-class KvFormField : public KvWidget {
+class KvFormField : public KvBoxedField {
     Q_OBJECT
 public:
     struct Options {
@@ -46,17 +46,12 @@ public:
     QString text() const;
     TextController* controller() const { return controller_; }
     QWidget* editor() const;
-    KvInputBox* box() const { return box_; }
-    bool isFocused() const { return focused_; }
     QString messageText() const; // the message line shown, empty when none
     KvLabel* suffixLabel() const { return suffix_; }
 
-signals:
-    void changed(const QString& text);
-
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void themeChanged() override;
+    QWidget* focusEditor() const override { return editor(); }
+    QColor editorInk(const KvTokens& t) const override;
 
 private:
     void edited(const QString& text);
@@ -66,12 +61,10 @@ private:
     Options options_;
     TextController* controller_;
     KvLabel* caption_;
-    KvInputBox* box_;
     QLineEdit* line_ = nullptr;
     QPlainTextEdit* multi_ = nullptr;
     KvLabel* message_;
     KvLabel* suffix_ = nullptr;
-    bool focused_ = false;
     bool syncing_ = false;
     std::optional<QString> validationError_;
 };

@@ -3,21 +3,17 @@
 #include "app/design_system/kv_paint.h"
 
 #include <QPainter>
-#include <cmath>
 
 namespace kv {
 
 KvIconButton::KvIconButton(KvIcon icon, const QString& tooltip, double iconSize, KvColor color, QWidget* parent)
-    : KvButtonBase(parent), icon_(icon), size_(iconSize), color_(color) {
+    : KvButtonBase(parent), icon_{icon, iconSize}, color_(color) {
     setToolTip(tooltip);
     setAccessibleName(tooltip);
     setFixedSize(sizeHint());
 }
 
-QSize KvIconButton::sizeHint() const {
-    const int side = int(std::ceil(size_ + 16));
-    return {side, side};
-}
+QSize KvIconButton::sizeHint() const { return icon_.side(8); }
 
 void KvIconButton::paintBody(QPainter& p, const KvTokens& t) {
     if (hoverValue() > 0) {
@@ -27,7 +23,7 @@ void KvIconButton::paintBody(QPainter& p, const KvTokens& t) {
     }
     QColor c = t.color(color_);
     if (!isActive()) c = withOpacity(c, 0.4);
-    paintKvIcon(p, rect(), icon_, size_, c);
+    icon_.paint(p, rect(), c);
     if (keyboardFocused()) KvPaint::focusRing(p, QRectF(rect()).adjusted(1, 1, -1, -1), width() / 2.0, t.accent);
 }
 

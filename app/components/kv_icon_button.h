@@ -15,8 +15,7 @@ protected:
     void paintBody(QPainter& p, const KvTokens& t) override;
 
 private:
-    KvIcon icon_;
-    double size_;
+    KvIconPart icon_;
     KvColor color_;
 };
 

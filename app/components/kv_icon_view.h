@@ -13,15 +13,14 @@ public:
     KvIconView(KvIcon icon, double size, KvColor color, QWidget* parent = nullptr);
     void setColorRole(KvColor color);
     void setIcon(KvIcon icon);
-    KvIcon icon() const { return icon_; }
+    KvIcon icon() const { return icon_.icon; }
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
-    KvIcon icon_;
-    double size_;
+    KvIconPart icon_;
     KvColor color_;
 };
 

@@ -4,6 +4,7 @@
 #include "app/design_system/kv_text.h"
 #include "app/theme/kv/kv_theme.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <cmath>
 
@@ -62,6 +63,26 @@ QColor KvInputBox::fillColor() const { return tokens().color(fill_); }
 void KvInputBox::paintEvent(QPaintEvent*) {
     QPainter p(this);
     KvPaint::box(p, rect(), 6, fillColor(), borderColor());
+}
+
+bool KvEditorField::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == focusEditor() && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        const bool focused = event->type() == QEvent::FocusIn;
+        if (focused != focused_) {
+            focused_ = focused;
+            focusChanged();
+        }
+    }
+    return KvWidget::eventFilter(watched, event);
+}
+
+KvBoxedField::KvBoxedField(QWidget* parent) : KvEditorField(parent), box_(new KvInputBox(this)) {}
+
+void KvBoxedField::focusChanged() { box_->setFocused(isFocused()); }
+
+void KvBoxedField::themeChanged() {
+    const KvTokens& t = tokens();
+    KvFieldStyle::styleEditor(focusEditor(), t, editorInk(t), box_->fillColor());
 }
 
 } // namespace kv

@@ -21,7 +21,7 @@ namespace kv {
 
 KvSearchInput::KvSearchInput(const QString& value, const QString& hint,
                              std::optional<double> width, KvSearchVariant variant, QWidget* parent)
-    : KvWidget(parent), variant_(variant), box_(new KvInputBox(this)), edit_(new QLineEdit(value, box_)) {
+    : KvBoxedField(parent), variant_(variant), edit_(new QLineEdit(value, box_)) {
     const bool compact = variant == KvSearchVariant::compact;
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -61,23 +61,16 @@ void KvSearchInput::setValue(const QString& value) {
     edit_->setCursorPosition(int(value.size()));
 }
 
-void KvSearchInput::themeChanged() {
-    const KvTokens& t = tokens();
-    KvFieldStyle::styleEditor(edit_, t, t.ink, box_->fillColor());
-}
+QWidget* KvSearchInput::focusEditor() const { return edit_; }
 
 bool KvSearchInput::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == edit_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
-        focused_ = event->type() == QEvent::FocusIn;
-        box_->setFocused(focused_);
-    }
     if (watched->objectName() == QLatin1String("searchIcon") && event->type() == QEvent::Paint) {
         auto* w = static_cast<QWidget*>(watched);
         QPainter p(w);
         paintKvIcon(p, w->rect(), KvIcon::material(MaterialIcons::search), 16, tokens().inkMuted);
         return true;
     }
-    return KvWidget::eventFilter(watched, event);
+    return KvBoxedField::eventFilter(watched, event);
 }
 
 } // namespace kv

@@ -12,7 +12,7 @@ namespace kv {
 
 // A search box in two sizes; reports every edit at once and follows value when the caller
 // changes it.
-class KvSearchInput : public KvWidget {
+class KvSearchInput : public KvBoxedField {
     Q_OBJECT
 public:
     KvSearchInput(const QString& value, const QString& hint,
@@ -22,22 +22,14 @@ public:
     void setValue(const QString& value);
     QString text() const;
     QLineEdit* editor() const { return edit_; }
-    KvInputBox* box() const { return box_; }
-    bool isFocused() const { return focused_; }
-
-signals:
-    // Every edit by the user, at once.
-    void changed(const QString& text);
 
 protected:
+    QWidget* focusEditor() const override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void themeChanged() override;
 
 private:
     KvSearchVariant variant_;
-    KvInputBox* box_;
     QLineEdit* edit_;
-    bool focused_ = false;
 };
 
 } // namespace kv

@@ -40,13 +40,6 @@ BoxDecoration translucentPanelDecoration(const QWidget* c) {
     d.fill = KvLook::of(c).panelFill;
     return d;
 }
-BoxDecoration hoverCardDecoration(const QWidget* c, bool hovered, bool selected, double radius) {
-    const KvLook& look = KvLook::of(c);
-    BoxDecoration d;
-    d.radius = radius;
-    d.fill = selected ? look.selection : hovered ? look.hover : QColor(Qt::transparent);
-    return d;
-}
 } // namespace DesktopStyling
 
 void paintDecoration(QPainter& p, const QRectF& r, const DesktopStyling::BoxDecoration& d) {
@@ -67,53 +60,53 @@ void paintDecoration(QPainter& p, const QRectF& r, const DesktopStyling::BoxDeco
     p.restore();
 }
 
-WindowsHoverItem::WindowsHoverItem(QWidget* child, bool selected, double radius,
-                                   std::optional<QMargins> insets, QWidget* parent)
-    : KvPressWidget(parent), selected_(selected), radius_(radius), fill_(new KvColorAnim(this, 83)),
-      border_(new KvColorAnim(this, 83)) {
+DesktopHoverItem::DesktopHoverItem(KvLook::Family family, QWidget* child, bool selected, double radius,
+                                   const QMargins& insets, QWidget* parent)
+    : KvPressWidget(parent), windows_(family == KvLook::Family::windows), selected_(selected), radius_(radius),
+      fill_(new KvColorAnim(this, windows_ ? 83 : 100)) {
+    if (windows_) border_ = new KvColorAnim(this, 83);
     trackHover(0);
-    wrap(this, child, QMargins(4, 1, 4, 1) + insets.value_or(QMargins()));
+    wrap(this, child, QMargins(4, 1, 4, 1) + insets);
 }
 
-void WindowsHoverItem::setSelected(bool selected) {
+void DesktopHoverItem::setSelected(bool selected) {
     selected_ = selected;
     update();
 }
 
-QColor WindowsHoverItem::fillColor() const {
+QColor DesktopHoverItem::fillColor() const {
     const KvLook& look = KvLook::of(this);
     if (selected_) return look.selection;
-    if (isDown()) return DesktopStyling::pressedFill(this);
+    if (windows_ && isDown()) return DesktopStyling::pressedFill(this);
     if (hovered()) return look.hover;
     return Qt::transparent;
 }
 
-QColor WindowsHoverItem::borderColor() const { return hovered() ? KvLook::of(this).stroke : QColor(Qt::transparent); }
+QColor DesktopHoverItem::borderColor() const {
+    return windows_ && hovered() ? KvLook::of(this).stroke : QColor(Qt::transparent);
+}
 
-void WindowsHoverItem::paintEvent(QPaintEvent*) {
+void DesktopHoverItem::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const QRectF r = QRectF(rect()).adjusted(4, 1, -4, -1);
-    KvPaint::box(p, r, radius_, fill_->value(fillColor()), border_->value(borderColor()));
+    if (border_) {
+        KvPaint::box(p, r, radius_, fill_->value(fillColor()), border_->value(borderColor()));
+        return;
+    }
+    DesktopStyling::BoxDecoration d;
+    d.radius = radius_;
+    d.fill = fill_->value(fillColor());
+    paintDecoration(p, r, d);
 }
 
-MacOSHoverItem::MacOSHoverItem(QWidget* child, bool selected, std::optional<double> height,
-                               double radius, std::optional<QMargins> insets, QWidget* parent)
-    : KvTapWidget(parent), selected_(selected), radius_(radius), fill_(new KvColorAnim(this, 100)) {
-    trackHover(0);
-    wrap(this, child, QMargins(4, 1, 4, 1) + insets.value_or(QMargins(8, 0, 8, 0)));
+WindowsHoverItem::WindowsHoverItem(QWidget* child, bool selected, double radius, std::optional<QMargins> insets,
+                                   QWidget* parent)
+    : DesktopHoverItem(KvLook::Family::windows, child, selected, radius, insets.value_or(QMargins()), parent) {}
+
+MacOSHoverItem::MacOSHoverItem(QWidget* child, bool selected, std::optional<double> height, double radius,
+                               std::optional<QMargins> insets, QWidget* parent)
+    : DesktopHoverItem(KvLook::Family::macOS, child, selected, radius, insets.value_or(QMargins(8, 0, 8, 0)), parent) {
     if (height) setFixedHeight(int(*height) + 2);
-}
-
-void MacOSHoverItem::setSelected(bool selected) {
-    selected_ = selected;
-    update();
-}
-
-void MacOSHoverItem::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    auto d = DesktopStyling::hoverCardDecoration(this, hovered(), selected_, radius_);
-    d.fill = fill_->value(d.fill);
-    paintDecoration(p, QRectF(rect()).adjusted(4, 1, -4, -1), d);
 }
 
 WindowsMicaPanel::WindowsMicaPanel(QWidget* child, bool rightBorder, bool leftBorder, QWidget* parent)
@@ -135,33 +128,19 @@ void MacOSTranslucentPanel::paintEvent(QPaintEvent*) {
     paintDecoration(p, rect(), DesktopStyling::translucentPanelDecoration(this));
 }
 
-WindowsSectionHeader::WindowsSectionHeader(const QString& title, QWidget* parent) : KvWidget(parent), title_(title) {
+DesktopSectionHeader::DesktopSectionHeader(const QString& title, int topGap, QWidget* parent)
+    : KvWidget(parent), title_(title), topGap_(topGap) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
-QSize WindowsSectionHeader::sizeHint() const {
+QSize DesktopSectionHeader::sizeHint() const {
     const QSizeF s = KvText::measure(KvLook::of(this).caption, title_, KvText::kUnbounded, {.textScale = textScale()});
-    return QSize(int(s.width()) + 16, int(s.height()) + 16);
+    return QSize(int(s.width()) + 16, int(s.height()) + topGap_ + 4);
 }
 
-void WindowsSectionHeader::paintEvent(QPaintEvent*) {
+void DesktopSectionHeader::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    KvText::draw(p, QRectF(rect()).adjusted(8, 12, -8, -4), KvLook::of(this).caption, title_,
-                 {.ellipsis = true, .textScale = textScale()});
-}
-
-MacOSSectionHeader::MacOSSectionHeader(const QString& title, QWidget* parent) : KvWidget(parent), title_(title) {
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-}
-
-QSize MacOSSectionHeader::sizeHint() const {
-    const QSizeF s = KvText::measure(KvLook::of(this).caption, title_, KvText::kUnbounded, {.textScale = textScale()});
-    return QSize(int(s.width()) + 16, int(s.height()) + 12);
-}
-
-void MacOSSectionHeader::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    KvText::draw(p, QRectF(rect()).adjusted(8, 8, -8, -4), KvLook::of(this).caption, title_,
+    KvText::draw(p, QRectF(rect()).adjusted(8, topGap_, -8, -4), KvLook::of(this).caption, title_,
                  {.ellipsis = true, .textScale = textScale()});
 }
 

@@ -31,18 +31,15 @@ struct BoxDecoration {
 BoxDecoration micaPanelDecoration(const QWidget* context, bool leftBorder, bool rightBorder);
 // The translucent panel: the look's panel fill, no border.
 BoxDecoration translucentPanelDecoration(const QWidget* context);
-// A rounded card filled with the look's selection or hover fill.
-BoxDecoration hoverCardDecoration(const QWidget* context, bool hovered, bool selected, double radius);
 } // namespace DesktopStyling
 
 void paintDecoration(QPainter& painter, const QRectF& rect, const DesktopStyling::BoxDecoration& d);
 
-// A list row of the Windows look: hover, press and selection fills, hover border (83 ms).
-class WindowsHoverItem : public KvPressWidget {
+// A hoverable list row or card: the look's selection and hover fills, fading in; the Windows
+// row adds a pressed fill and a hover border (83 ms), the macOS card fades its fill alone (100 ms).
+class DesktopHoverItem : public KvPressWidget {
     Q_OBJECT
 public:
-    WindowsHoverItem(QWidget* child, bool selected = false, double radius = 4,
-                     std::optional<QMargins> insets = {}, QWidget* parent = nullptr);
     void setSelected(bool selected);
     bool isSelected() const { return selected_; }
     bool isPressed() const { return isDown(); }
@@ -50,29 +47,31 @@ public:
     QColor borderColor() const; // transparent when none
 
 protected:
+    DesktopHoverItem(KvLook::Family family, QWidget* child, bool selected, double radius, const QMargins& insets,
+                     QWidget* parent);
     void paintEvent(QPaintEvent*) override;
 
 private:
+    bool windows_;
     bool selected_;
     double radius_;
     KvColorAnim* fill_;
-    KvColorAnim* border_;
+    KvColorAnim* border_ = nullptr;
 };
 
-class MacOSHoverItem : public KvTapWidget {
+// A list row of the Windows look.
+class WindowsHoverItem : public DesktopHoverItem {
+    Q_OBJECT
+public:
+    WindowsHoverItem(QWidget* child, bool selected = false, double radius = 4,
+                     std::optional<QMargins> insets = {}, QWidget* parent = nullptr);
+};
+
+class MacOSHoverItem : public DesktopHoverItem {
     Q_OBJECT
 public:
     MacOSHoverItem(QWidget* child, bool selected = false, std::optional<double> height = {},
                    double radius = 6, std::optional<QMargins> insets = {}, QWidget* parent = nullptr);
-    void setSelected(bool selected);
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    bool selected_;
-    double radius_;
-    KvColorAnim* fill_;
 };
 
 // The child on the Windows side-panel decoration.
@@ -98,10 +97,11 @@ protected:
     void paintEvent(QPaintEvent*) override;
 };
 
-class WindowsSectionHeader : public KvWidget {
+// A section caption in the look's caption style, with a page's top gap above it.
+class DesktopSectionHeader : public KvWidget {
     Q_OBJECT
 public:
-    explicit WindowsSectionHeader(const QString& title, QWidget* parent = nullptr);
+    DesktopSectionHeader(const QString& title, int topGap, QWidget* parent = nullptr);
     QSize sizeHint() const override;
     QString title() const { return title_; }
 
@@ -110,19 +110,21 @@ protected:
 
 private:
     QString title_;
+    int topGap_;
 };
 
-class MacOSSectionHeader : public KvWidget {
+class WindowsSectionHeader : public DesktopSectionHeader {
     Q_OBJECT
 public:
-    explicit MacOSSectionHeader(const QString& title, QWidget* parent = nullptr);
-    QSize sizeHint() const override;
+    explicit WindowsSectionHeader(const QString& title, QWidget* parent = nullptr)
+        : DesktopSectionHeader(title, 12, parent) {}
+};
 
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    QString title_;
+class MacOSSectionHeader : public DesktopSectionHeader {
+    Q_OBJECT
+public:
+    explicit MacOSSectionHeader(const QString& title, QWidget* parent = nullptr)
+        : DesktopSectionHeader(title, 8, parent) {}
 };
 
 // The root wrapper: shows its child filling the window.

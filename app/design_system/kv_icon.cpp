@@ -69,6 +69,11 @@ void paintGlyph(QPainter& p, const QRectF& box, const QString& family, const QSt
 
 } // namespace
 
+QSize KvIconPart::side(double padding) const {
+    const int n = int(std::ceil(size + 2 * padding));
+    return {n, n};
+}
+
 void paintKvIcon(QPainter& p, const QRectF& box, const KvIcon& icon, double size, const QColor& color) {
     switch (icon.kind) {
     case KvIcon::Kind::none: return;

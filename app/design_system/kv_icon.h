@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QRectF>
+#include <QSize>
 #include <QString>
 
 class QPainter;
@@ -50,5 +51,14 @@ QString kvIconsDir();
 bool kvIconFileExists(const KvIcon& icon);
 // Draws the icon size pixels large, centred in box, in colour.
 void paintKvIcon(QPainter& painter, const QRectF& box, const KvIcon& icon, double size, const QColor& color);
+
+// An icon at a fixed size: the painted part of the icon views and icon buttons.
+struct KvIconPart {
+    KvIcon icon;
+    double size = 20;
+    // The whole-pixel square that holds the icon with padding on every side.
+    QSize side(double padding = 0) const;
+    void paint(QPainter& painter, const QRectF& box, const QColor& color) const { paintKvIcon(painter, box, icon, size, color); }
+};
 
 } // namespace kv

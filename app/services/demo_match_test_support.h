@@ -11,6 +11,7 @@
 #include "platform/testing/run_task.h"
 #include "runner/tools/demo_recordings.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -91,6 +92,18 @@ protected:
     // The match with `playerFields` read for each attended player (none when it is not there).
     std::optional<DemoMatch> demoMatch(const std::string& playerFields = {}) {
         return DemoMatch::only(adminRows("sessions", demoMatchSelection(playerFields), demoMatchFilter()));
+    }
+    // Reads the match with each player's weight and best speed into sessionId, and processes the
+    // recordings of the players take accepts (asked in order) at effort 1.08.
+    void processDemoPlayers(QString& sessionId, const std::function<bool(const DemoMatchPlayer&)>& take) {
+        const std::optional<DemoMatch> match = demoMatch("weight_kg personal_max_speed_ms");
+        ASSERT_TRUE(match);
+        sessionId = match->sessionId;
+        const auto pipeline = demoPipeline();
+        for (const DemoMatchPlayer& p : match->players) {
+            if (!take(p)) continue;
+            ASSERT_TRUE(match->process(*pipeline, p, 1.08));
+        }
     }
     // The processing as the signed-in coach; with a store, raw objects go there.
     static std::unique_ptr<SegmentProcessingService> demoPipeline(std::shared_ptr<RawObjectStore> store = nullptr) {

@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <array>
 
 namespace kv {
 
@@ -43,6 +44,35 @@ void exportCopyReplacing(const QString& from, const QString& to) {
     if (!target.commit()) throw FileFailure(QStringLiteral("The file could not be saved there."), to);
 }
 
+// What a session's CSV rows and its CSV text are both built from.
+struct SessionCsvPlan {
+    SessionExportLookups lookups;
+    SessionExportLines chosen;
+    QString dateLabel;
+    const MetricColumns& columns;
+
+    SessionCsvPlan(const std::vector<SessionDataModel>& rows, const std::optional<ExportColumnConfig>& config,
+                   const std::optional<MetricColumns>& metricColumns, const SessionModel& session)
+        : lookups(SessionExportLookups::of(session)),
+          chosen(chooseSessionExportRows(rows, lookups.names, config ? config->includeSegments : true)),
+          dateLabel(resolveSessionDateLabel(session, rows)), columns(metricColumns ? *metricColumns : playertekColumns()) {}
+
+    static const std::array<QString, 4>& leadingHeadings() {
+        static const std::array<QString, 4> headings{QStringLiteral("Player Name"), QStringLiteral("Position"),
+                                                     QStringLiteral("Split Name"), QStringLiteral("Session Date")};
+        return headings;
+    }
+    // The player name, position, split name and date of a line, each handed to put.
+    template <class Put>
+    void leadingFields(const SessionDataModel& row, const QString& fullSession, Put&& put) const {
+        put(row.player_id ? lookups.names.value(*row.player_id, *row.player_id) : QString());
+        put(row.player_id ? lookups.positions.value(*row.player_id) : QString());
+        if (row.full_or_drill == QLatin1String("FULL")) put(fullSession);
+        else put(row.drill_id ? lookups.splitNames.value(*row.drill_id, *row.drill_id) : QString());
+        put(dateLabel);
+    }
+};
+
 } // namespace
 
 ExportService::ExportService(std::shared_ptr<SessionDataService> sessionData, ClientSource sessionsClient)
@@ -53,28 +83,22 @@ std::vector<std::vector<QString>> ExportService::buildSessionCsvRows(const std::
                                                                      const std::optional<ExportColumnConfig>& config, DistanceUnit distanceUnit,
                                                                      const std::optional<MetricColumns>& metricColumns,
                                                                      const SessionModel& session, SpeedUnit speedUnit) {
-    const bool includeSegments = config ? config->includeSegments : true;
-    const SessionExportLookups lookups = SessionExportLookups::of(session);
-    const SessionExportLines chosen = chooseSessionExportRows(rows, lookups.names, includeSegments);
-    const QString dateLabel = resolveSessionDateLabel(session, rows);
-    const MetricColumns& columns = metricColumns ? *metricColumns : playertekColumns();
+    const SessionCsvPlan plan(rows, config, metricColumns, session);
+    const MetricColumns& columns = plan.columns;
 
     std::vector<std::vector<QString>> out;
-    out.reserve(chosen.lines.size() + 1);
-    std::vector<QString> header{QStringLiteral("Player Name"), QStringLiteral("Position"), QStringLiteral("Split Name"), QStringLiteral("Session Date")};
+    out.reserve(plan.chosen.lines.size() + 1);
+    std::vector<QString> header(SessionCsvPlan::leadingHeadings().begin(), SessionCsvPlan::leadingHeadings().end());
     for (const MetricColumnPtr& c : columns) header.push_back(exportColumnHeading(*c, distanceUnit, speedUnit));
     out.push_back(std::move(header));
-    for (const SessionDataModel* chosenRow : chosen.lines) {
+    const QString fullSession = QStringLiteral("Full Session");
+    for (const SessionDataModel* chosenRow : plan.chosen.lines) {
         const SessionDataModel& row = *chosenRow;
         std::vector<QString> line;
         line.reserve(4 + columns.size());
-        line.push_back(row.player_id ? lookups.names.value(*row.player_id, *row.player_id) : QString());
-        line.push_back(row.player_id ? lookups.positions.value(*row.player_id) : QString());
-        if (row.full_or_drill == QLatin1String("FULL")) line.push_back(QStringLiteral("Full Session"));
-        else line.push_back(row.drill_id ? lookups.splitNames.value(*row.drill_id, *row.drill_id) : QString());
-        line.push_back(dateLabel);
+        plan.leadingFields(row, fullSession, [&line](const QString& f) { line.push_back(f); });
         for (const MetricColumnPtr& c : columns) {
-            line.push_back(exportCellText(*c, row, distanceUnit, speedUnit, lookups.weights).value_or(QString()));
+            line.push_back(exportCellText(*c, row, distanceUnit, speedUnit, plan.lookups.weights).value_or(QString()));
         }
         out.push_back(std::move(line));
     }
@@ -84,30 +108,22 @@ std::vector<std::vector<QString>> ExportService::buildSessionCsvRows(const std::
 QByteArray ExportService::buildSessionCsvText(const std::vector<SessionDataModel>& rows, const std::optional<ExportColumnConfig>& config,
                                               DistanceUnit distanceUnit, const std::optional<MetricColumns>& metricColumns,
                                               const SessionModel& session, SpeedUnit speedUnit) {
-    const bool includeSegments = config ? config->includeSegments : true;
-    const SessionExportLookups lookups = SessionExportLookups::of(session);
-    const SessionExportLines chosen = chooseSessionExportRows(rows, lookups.names, includeSegments);
-    const QString dateLabel = resolveSessionDateLabel(session, rows);
-    const MetricColumns& columns = metricColumns ? *metricColumns : playertekColumns();
+    const SessionCsvPlan plan(rows, config, metricColumns, session);
+    const MetricColumns& columns = plan.columns;
     std::vector<ExportCellWriter> cells;
     cells.reserve(columns.size());
     for (const MetricColumnPtr& c : columns) cells.emplace_back(*c, distanceUnit, speedUnit);
 
     CsvWriter w;
-    w.reserve(qsizetype(chosen.lines.size() + 1) * qsizetype(columns.size() * 8 + 64) + 4096);
-    for (const QString& h : {QStringLiteral("Player Name"), QStringLiteral("Position"), QStringLiteral("Split Name"), QStringLiteral("Session Date")})
-        w.field(h);
+    w.reserve(qsizetype(plan.chosen.lines.size() + 1) * qsizetype(columns.size() * 8 + 64) + 4096);
+    for (const QString& h : SessionCsvPlan::leadingHeadings()) w.field(h);
     for (const MetricColumnPtr& c : columns) w.field(exportColumnHeading(*c, distanceUnit, speedUnit));
     w.endRecord();
     const QString fullSession = QStringLiteral("Full Session");
-    for (const SessionDataModel* chosenRow : chosen.lines) {
+    for (const SessionDataModel* chosenRow : plan.chosen.lines) {
         const SessionDataModel& row = *chosenRow;
-        w.field(row.player_id ? lookups.names.value(*row.player_id, *row.player_id) : QString());
-        w.field(row.player_id ? lookups.positions.value(*row.player_id) : QString());
-        if (row.full_or_drill == QLatin1String("FULL")) w.field(fullSession);
-        else w.field(row.drill_id ? lookups.splitNames.value(*row.drill_id, *row.drill_id) : QString());
-        w.field(dateLabel);
-        for (const ExportCellWriter& cell : cells) cell.field(w, row, lookups.weights);
+        plan.leadingFields(row, fullSession, [&w](const QString& f) { w.field(f); });
+        for (const ExportCellWriter& cell : cells) cell.field(w, row, plan.lookups.weights);
         w.endRecord();
     }
     QByteArray text = w.text();

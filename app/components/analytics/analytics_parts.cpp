@@ -35,13 +35,13 @@ AnalyticsColor analyticsColor(QColor fixed) {
 }
 
 AnalyticsIcon::AnalyticsIcon(KvIcon icon, double size, AnalyticsColor color, KvColor base, double tint, QWidget* parent)
-    : KvWidget(parent), icon_(icon), size_(size), color_(std::move(color)), base_(base), tint_(tint) {
+    : KvWidget(parent), icon_{icon, size}, color_(std::move(color)), base_(base), tint_(tint) {
     setFixedSize(sizeHint());
 }
-QSize AnalyticsIcon::sizeHint() const { return {int(std::ceil(size_)), int(std::ceil(size_))}; }
+QSize AnalyticsIcon::sizeHint() const { return icon_.side(); }
 void AnalyticsIcon::paintBody(QPainter& p, const KvTokens& t) {
     const QColor c = color_(t);
-    paintKvIcon(p, QRectF(rect()), icon_, size_, t.readable(c, analyticsTint(c, t.color(base_), tint_), 3.0));
+    icon_.paint(p, QRectF(rect()), t.readable(c, analyticsTint(c, t.color(base_), tint_), 3.0));
 }
 
 ColorSquare::ColorSquare(KvColor role, int side, QWidget* parent) : KvWidget(parent), role_(role) { setFixedSize(side, side); }

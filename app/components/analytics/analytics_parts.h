@@ -54,8 +54,7 @@ protected:
     void paintBody(QPainter& p, const KvTokens& t) override;
 
 private:
-    KvIcon icon_;
-    double size_;
+    KvIconPart icon_;
     AnalyticsColor color_;
     KvColor base_;
     double tint_;

@@ -50,11 +50,8 @@ protected:
 
     void SetUp() override {
         DemoMatchTest::SetUp();
-        const std::optional<test::DemoMatch> match = demoMatch("weight_kg personal_max_speed_ms");
-        ASSERT_TRUE(match);
-        sessionId = match->sessionId;
-        const auto pipeline = demoPipeline();
-        for (size_t i = 0; i < match->players.size() && i < size_t(kPlayers); ++i) ASSERT_TRUE(match->process(*pipeline, match->players[i], 1.08));
+        int taken = 0;
+        ASSERT_NO_FATAL_FAILURE(processDemoPlayers(sessionId, [&taken](const test::DemoMatchPlayer&) { return taken++ < kPlayers; }));
         SessionDataService data(ClientSource(&svc::signedInClient));
         rows = runTask(data.getSessionDataBySession(sessionId));
         ASSERT_EQ(rows.size(), size_t(kPlayers));

@@ -50,7 +50,7 @@ KvTileButton* authTrailingButton(QWidget* parent) {
 
 KvAuthField::KvAuthField(const QString& label, const QString& hint, KeyboardType keyboard, KeyboardAction action, bool obscure,
                          QWidget* parent)
-    : KvWidget(parent), label_(label), action_(action) {
+    : KvEditorField(parent), label_(label), action_(action) {
     labelView_ = new KvLabel(label.toUpper(), authFieldSmallMono(this, 700, 1.5), KvColor::inkSubtle, this);
     labelView_->setObjectName(QStringLiteral("authFieldLabel"));
     input_ = new QLineEdit(this);
@@ -90,18 +90,9 @@ void KvAuthField::setTrailing(const QString& label) {
 
 QString KvAuthField::trailingLabel() const { return trailingText_ ? trailingText_->text() : QString(); }
 
-QColor KvAuthField::borderColor() const { return focused_ ? tokens().focus : tokens().lineStrong; }
+QColor KvAuthField::borderColor() const { return isFocused() ? tokens().focus : tokens().lineStrong; }
 
-bool KvAuthField::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == input_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
-        const bool focused = input_->hasFocus();
-        if (focused != focused_) {
-            focused_ = focused;
-            update();
-        }
-    }
-    return KvWidget::eventFilter(watched, event);
-}
+QWidget* KvAuthField::focusEditor() const { return input_; }
 
 void KvAuthField::styleInput() {
     const KvTokens& t = tokens();
@@ -120,7 +111,7 @@ void KvAuthField::paintEvent(QPaintEvent*) {
     p.setPen(QPen(borderColor(), 1));
     p.setBrush(tokens().surface);
     p.drawRoundedRect(box, 8, 8);
-    if (focused_) p.fillRect(QRectF(box.left() - 1, box.top() + 8, 2, box.height() - 16), tokens().focus);
+    if (isFocused()) p.fillRect(QRectF(box.left() - 1, box.top() + 8, 2, box.height() - 16), tokens().focus);
 }
 
 // ---- DesktopAuthTextField

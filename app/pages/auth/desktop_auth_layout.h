@@ -27,14 +27,14 @@ enum class KeyboardAction { none, next, done };
 
 // A labelled field in a surface box with an accent border while focused and an optional
 // trailing text control.
-class KvAuthField : public KvWidget {
+class KvAuthField : public KvEditorField {
     Q_OBJECT
 public:
     KvAuthField(const QString& label, const QString& hint, KeyboardType keyboard, KeyboardAction action, bool obscure,
                 QWidget* parent = nullptr);
     QLineEdit* input() const { return input_; }
     QString label() const { return label_; }
-    bool isFocusedField() const { return focused_; }
+    bool isFocusedField() const { return isFocused(); }
     void setObscure(bool obscure);
     // A trailing control with the label (upper-cased); tapping it emits trailingTapped().
     void setTrailing(const QString& label);
@@ -46,7 +46,7 @@ signals:
     void submitted();
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    QWidget* focusEditor() const override;
     void paintEvent(QPaintEvent*) override;
     void themeChanged() override;
 
@@ -58,7 +58,6 @@ private:
     KvButtonBase* trailing_ = nullptr;
     KvLabel* trailingText_ = nullptr;
     KeyboardAction action_;
-    bool focused_ = false;
 };
 
 // The sign-in forms' text field; a password field starts obscured with "SHOW"/"HIDE".

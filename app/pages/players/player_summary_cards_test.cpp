@@ -14,7 +14,6 @@ namespace kv {
 namespace {
 
 using namespace devserver::test;
-using test::runTask;
 using test::settle;
 using test::waitUntil;
 

@@ -145,12 +145,26 @@ int AppShell::desktopSidebarIndex(int branch, const QString& path, bool loadMana
 
 int AppShell::branchToMobileIndex(int branch) { return branch >= 0 && branch <= 4 ? branch : 0; }
 
+BranchShell::BranchShell(NavigationShell& shell, QWidget* parent)
+    : KvWidget(parent), router_(&shell.router()), route_(shell.shellRoute()), branch_(shell.currentIndex()) {}
+
+void BranchShell::goBranch(int index) { router_->goBranch(route_, index, index == branch_); }
+
+void BranchShell::resizeEvent(QResizeEvent* e) {
+    KvWidget::resizeEvent(e);
+    followWidth();
+}
+
+void BranchShell::showEvent(QShowEvent* e) {
+    KvWidget::showEvent(e);
+    followWidth();
+}
+
 AppShell::AppShell(ProviderContainer& container, NavigationShell& shell, QWidget* parent)
     : AppShell(container, shell, ConnectivityService::instance(), parent) {}
 
 AppShell::AppShell(ProviderContainer& container, NavigationShell& shell, ConnectivityService& connectivity, QWidget* parent)
-    : KvWidget(parent), container_(container), router_(&shell.router()), route_(shell.shellRoute()),
-      branch_(shell.currentIndex()), path_(GoRouter::normalize(router_->location()).section(QLatin1Char('?'), 0, 0)),
+    : BranchShell(shell, parent), container_(container), path_(GoRouter::normalize(router_->location()).section(QLatin1Char('?'), 0, 0)),
       content_(shell.branchContent()) {
     setObjectName(QStringLiteral("AppShell"));
     registerDataRefreshes();
@@ -217,16 +231,6 @@ void AppShell::followWidth() {
     tabs_->setVisible(!desktop);
 }
 
-void AppShell::resizeEvent(QResizeEvent* e) {
-    KvWidget::resizeEvent(e);
-    followWidth();
-}
-
-void AppShell::showEvent(QShowEvent* e) {
-    KvWidget::showEvent(e);
-    followWidth();
-}
-
 void AppShell::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), KvTheme::of(this).colorScheme.surface);
@@ -235,7 +239,6 @@ void AppShell::paintEvent(QPaintEvent*) {
     }
 }
 
-void AppShell::goBranch(int index) { router_->goBranch(route_, index, index == branch_); }
 
 void AppShell::onDesktopSidebarSelected(int index) {
     const bool load = container_.read(loadManagementEnabledProvider);
@@ -270,7 +273,7 @@ QCoro::Task<void> signOutThenWelcome(QPointer<QWidget> shell, ProviderContainer*
 // ---- AdminShell -----------------------------------------------------------------------------
 
 AdminShell::AdminShell(NavigationShell& shell, SignOutFlow signOut, QWidget* parent)
-    : KvWidget(parent), router_(&shell.router()), route_(shell.shellRoute()), branch_(shell.currentIndex()) {
+    : BranchShell(shell, parent) {
     setObjectName(QStringLiteral("AdminShell"));
     const QList<KvNavItem> entries = kvAdminNavItems();
     const KvNavId selected = branch_ >= 0 && branch_ < entries.size() ? entries[branch_].id : entries.front().id;
@@ -307,21 +310,9 @@ AdminShell::AdminShell(NavigationShell& shell, SignOutFlow signOut, QWidget* par
 
 bool AdminShell::usesRail() const { return ResponsiveHelper::getScreenType(this) != ScreenType::mobile; }
 
-void AdminShell::goBranch(int index) { router_->goBranch(route_, index, index == branch_); }
-
 void AdminShell::followWidth() {
     rail_->setVisible(usesRail());
     tabs_->setVisible(!usesRail());
-}
-
-void AdminShell::resizeEvent(QResizeEvent* e) {
-    KvWidget::resizeEvent(e);
-    followWidth();
-}
-
-void AdminShell::showEvent(QShowEvent* e) {
-    KvWidget::showEvent(e);
-    followWidth();
 }
 
 void AdminShell::paintEvent(QPaintEvent*) {

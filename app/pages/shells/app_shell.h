@@ -43,10 +43,29 @@ private:
     QStringList glyphs_, labels_;
 };
 
+// A frame over a navigation shell's branches: it switches branch through the shell's router and
+// lays its navigation out again for the width on every resize and show.
+class BranchShell : public KvWidget {
+    Q_OBJECT
+public:
+    void goBranch(int index);
+
+protected:
+    BranchShell(NavigationShell& shell, QWidget* parent);
+    // Shows the navigation the width calls for.
+    virtual void followWidth() = 0;
+    void resizeEvent(QResizeEvent*) override;
+    void showEvent(QShowEvent*) override;
+
+    GoRouter* router_;
+    const StatefulShellRoute* route_;
+    int branch_;
+};
+
 // The frame of the coach workspace: the collapsible sidebar at the left on desktop-wide windows
 // (1024 and more), the tab bar below on narrower ones, each with every destination and Log Out;
 // refreshes the data holders when the connection comes back.
-class AppShell : public KvWidget {
+class AppShell : public BranchShell {
     Q_OBJECT
 public:
     AppShell(ProviderContainer& container, NavigationShell& shell, QWidget* parent = nullptr);
@@ -60,7 +79,6 @@ public:
     static int branchToMobileIndex(int branch);
 
     void onDesktopSidebarSelected(int index);
-    void goBranch(int index);
     bool usesDesktopLayout() const;
     DesktopSidebar* sidebar() const { return sidebar_; }
     PhoneTabBar* tabBar() const { return tabs_; }
@@ -74,18 +92,13 @@ public:
     static void registerDataRefreshes();
 
 protected:
-    void resizeEvent(QResizeEvent*) override;
-    void showEvent(QShowEvent*) override;
     void paintEvent(QPaintEvent*) override;
+    void followWidth() override;
 
 private:
-    void followWidth();
     void onConnectivity(bool online);
 
     ProviderContainer& container_;
-    GoRouter* router_;
-    const StatefulShellRoute* route_;
-    int branch_;
     QString path_;
     QWidget* content_;
     DesktopSidebar* sidebar_ = nullptr;
@@ -97,7 +110,7 @@ private:
 // The frame of the administration console: the rail on windows 600 and wider, the tab bar below
 // on narrower ones; both end with Log Out, which runs the console's sign-out flow (the one its
 // settings page runs, confirmation first) over the shell.
-class AdminShell : public KvWidget {
+class AdminShell : public BranchShell {
     Q_OBJECT
 public:
     using SignOutFlow = std::function<QCoro::Task<void>(QWidget* shell)>;
@@ -105,18 +118,12 @@ public:
     bool usesRail() const;
     QWidget* rail() const { return rail_; }
     QWidget* tabBar() const { return tabs_; }
-    void goBranch(int index);
 
 protected:
-    void resizeEvent(QResizeEvent*) override;
-    void showEvent(QShowEvent*) override;
     void paintEvent(QPaintEvent*) override;
+    void followWidth() override;
 
 private:
-    void followWidth();
-    GoRouter* router_;
-    const StatefulShellRoute* route_;
-    int branch_;
     QWidget* rail_;
     QWidget* tabs_;
 };

@@ -77,6 +77,28 @@ struct RunEvents : Step {
         if (events)
             events->push_back(AccelerationEvent{p[first].timestamp(), p[last].timestamp(), peak, maxVelocity, acceleration});
     }
+    // Whether a finite sample belongs to a run of this kind.
+    template <bool Acceleration>
+    [[gnu::always_inline]] bool inRun(double a, double d) const {
+        return Acceleration ? a > threshold && d < threshold : d > threshold;
+    }
+    // Sample i in or out of a run: out closes the open run (self.finish); in starts one at i or
+    // lengthens it. False for a sample out; opened tells whether i started the run.
+    template <class Self>
+    [[gnu::always_inline]] static bool follow(Self& self, GPSPoints p, size_t i, bool in, bool& opened) {
+        opened = false;
+        if (!in) {
+            if (self.open) self.finish(p);
+            return false;
+        }
+        if (!self.open) {
+            self.open = true;
+            self.first = i;
+            opened = true;
+        }
+        self.last = i;
+        return true;
+    }
 };
 
 // One kind of acceleration run at one threshold, its peak and speed followed sample by sample.
@@ -101,24 +123,19 @@ struct RunStep : RunEvents {
         bool belongs;
         if (Acceleration) {
             if (!Finite && (!fin(a) || !fin(d))) return;
-            belongs = a > threshold && d < threshold;
+            belongs = inRun<true>(a, d);
             value = a;
         } else {
             if (!Finite && !fin(d)) return;
-            belongs = d > threshold;
+            belongs = inRun<false>(a, d);
             value = d;
         }
-        if (!belongs) {
-            if (open) finish(p);
-            return;
-        }
-        if (!open) {
-            open = true;
-            first = i;
+        bool opened;
+        if (!follow(*this, p, i, belongs, opened)) return;
+        if (opened) {
             peak = 0;
             maxVelocity = 0;
         }
-        last = i;
         peak = std::max(peak, value);
         if (Finite || fin(v)) maxVelocity = std::max(maxVelocity, v);
     }

@@ -277,20 +277,13 @@ struct RowRunStep : RunEvents {
         bool belongs;
         if (Acceleration) {
             if (!fin(a) || !fin(d)) return;
-            belongs = a > threshold && d < threshold;
+            belongs = inRun<true>(a, d);
         } else {
             if (!fin(d)) return;
-            belongs = d > threshold;
+            belongs = inRun<false>(a, d);
         }
-        if (!belongs) {
-            if (open) finish(p);
-            return;
-        }
-        if (!open) {
-            open = true;
-            first = i;
-        }
-        last = i;
+        bool opened;
+        follow(*this, p, i, belongs, opened);
     }
     void done(GPSPoints p) { finish(p); }
 };

@@ -47,6 +47,19 @@ QString podUnlinkQuestion(const QString& name);
 // A message with one "OK".
 QCoro::Task<void> showPodMessage(QWidget* context, QString title, QString message);
 
+// The search, status filter and sort a pod list page shows its pods with.
+class PodListQuery {
+public:
+    QString statusFilter() const { return filter_; }
+    QString sortKey() const { return sortKey_; }
+
+protected:
+    QString search_;
+    QString filter_ = QStringLiteral("all");
+    QString sortKey_ = QStringLiteral("name");
+    bool ascending_ = true;
+};
+
 // For a list model whose rows stay: moves each of pods (as many as rows) that differs from its row
 // into it, calling changed(row) after each.
 template <class Changed>

@@ -46,7 +46,7 @@ QColor MacOSAddPodDialog::statusColor(const QString& status) {
 }
 
 MacOSAddPodDialog::MacOSAddPodDialog(ProviderContainer& container, QWidget* messageContext, QWidget* parent)
-    : KvWidget(parent), container_(container), messageContext_(messageContext) {
+    : PodSerialForm(container, parent), messageContext_(messageContext) {
     setObjectName(QStringLiteral("MacOSAddPodDialog"));
     nameText_ = new TextController(QString(), this);
     serialText_ = new TextController(QString(), this);
@@ -172,27 +172,7 @@ void MacOSAddPodDialog::validateName() {
     name_->setErrorText(nameError_);
 }
 
-void MacOSAddPodDialog::setSerialError(std::optional<QString> error) {
-    serialError_ = std::move(error);
-    serial_->setErrorText(serialError_);
-}
-
-void MacOSAddPodDialog::serialChanged(const QString& text) {
-    // The trimmed serial is the one created; an answer about an older text is dropped.
-    const QString serial = text.trimmed();
-    const uint64_t check = ++check_;
-    if (serial.isEmpty()) {
-        checking_ = false;
-        setSerialError(std::nullopt);
-        emit serialChecked();
-        return;
-    }
-    checking_ = true;
-    spawn(validateSerial(serial, check), "MacOSAddPodDialog.validateSerial");
-}
-
-QCoro::Task<void> MacOSAddPodDialog::validateSerial(QString serial, uint64_t check) {
-    QPointer<MacOSAddPodDialog> self(this);
+QCoro::Task<std::optional<QString>> MacOSAddPodDialog::serialProblem(QString serial) {
     std::optional<DeviceSerialStatus> status;
     std::exception_ptr failure;
     try {
@@ -200,12 +180,9 @@ QCoro::Task<void> MacOSAddPodDialog::validateSerial(QString serial, uint64_t che
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self || check != check_) co_return;
-    checking_ = false;
     // A failed check blocks "Add Pod" with its reason: nothing is known of the serial.
-    if (failure) setSerialError(friendlyMessage(failure));
-    else setSerialError(status->registered ? std::optional<QString>(QStringLiteral("This serial number is already registered")) : std::nullopt);
-    emit serialChecked();
+    if (failure) co_return friendlyMessage(failure);
+    co_return status->registered ? std::optional<QString>(QStringLiteral("This serial number is already registered")) : std::nullopt;
 }
 
 void MacOSAddPodDialog::setSubmitting(bool submitting) {
@@ -220,10 +197,8 @@ QCoro::Task<void> MacOSAddPodDialog::submit() {
     validateName();
     setSubmitting(true);
     // "Add Pod" waits for the answer about the serial as typed last.
-    while (checking_) {
-        co_await qCoro(this, &MacOSAddPodDialog::serialChecked);
-        if (!self) co_return;
-    }
+    const bool settled = co_await serialSettled();
+    if (!settled) co_return;
     if (nameError_ || serialError_) {
         setSubmitting(false);
         co_return;

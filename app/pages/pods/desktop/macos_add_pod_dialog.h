@@ -2,8 +2,7 @@
 // Registers a pod by hand: name, optional serial (checked against the registered ones) and
 // firmware, GPS module type and initial status. A modal dialog that a click outside leaves open.
 
-#include "app/design_system/kv_widget.h"
-#include "platform/state/provider.h"
+#include "app/pages/pods/components/pod_serial_form.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -16,7 +15,7 @@ class KvFormField;
 class KvButton;
 class TextController;
 
-class MacOSAddPodDialog : public KvWidget {
+class MacOSAddPodDialog : public PodSerialForm {
     Q_OBJECT
 public:
     MacOSAddPodDialog(ProviderContainer& container, QWidget* messageContext, QWidget* parent = nullptr);
@@ -31,44 +30,25 @@ public:
 
     QString status() const { return status_; }
     std::optional<QString> gpsModuleType() const { return gpsModule_; }
-    std::optional<QString> serialError() const { return serialError_; }
     std::optional<QString> nameError() const { return nameError_; }
     bool isSubmitting() const { return submitting_; }
-    bool isCheckingSerial() const { return checking_; }
-
-    KvFormField* nameField() const { return name_; }
-    KvFormField* serialField() const { return serial_; }
-    KvFormField* firmwareField() const { return firmware_; }
-    KvDropdownField* gpsModuleMenu() const { return gps_; }
-    KvDropdownField* statusMenu() const { return statusMenu_; }
     KvButton* addButton() const { return add_; }
 
     QCoro::Task<void> submit();
 
-signals:
-    void serialChecked();
-
 protected:
     void paintEvent(QPaintEvent*) override;
+    QCoro::Task<std::optional<QString>> serialProblem(QString serial) override;
 
 private:
     void validateName();
-    void serialChanged(const QString& text);
-    QCoro::Task<void> validateSerial(QString serial, uint64_t check);
-    void setSerialError(std::optional<QString> error);
     void setSubmitting(bool submitting);
 
-    ProviderContainer& container_;
     QPointer<QWidget> messageContext_;
     QString status_ = QStringLiteral("active");
     std::optional<QString> gpsModule_;
-    std::optional<QString> serialError_, nameError_;
+    std::optional<QString> nameError_;
     bool submitting_ = false;
-    bool checking_ = false;
-    uint64_t check_ = 0;
-    TextController *nameText_, *serialText_, *firmwareText_;
-    KvFormField *name_, *serial_, *firmware_;
-    KvDropdownField *gps_, *statusMenu_;
     KvButton* add_;
 };
 

@@ -30,7 +30,7 @@ std::vector<PodModel> sortPods(std::vector<PodModel> pods, const QString& key, b
 // "3 pods (2 active)".
 QString podCountText(const std::vector<PodModel>& pods);
 
-class MacOSLinkedPodsPage : public KvWidget {
+class MacOSLinkedPodsPage : public KvWidget, public PodListQuery {
     Q_OBJECT
 public:
     enum class Content { loading, error, empty, table };
@@ -43,8 +43,6 @@ public:
     QString statusBarText() const;
     QString emptyTitle() const { return emptyTitle_; }
     QString searchText() const { return search_; }
-    QString statusFilter() const { return filter_; }
-    QString sortKey() const { return sortKey_; }
     bool ascending() const { return ascending_; }
     void setSearchText(const QString& text);
     void setStatusFilter(const QString& filter);
@@ -72,10 +70,6 @@ private:
 
     ProviderContainer& container_;
     KvNavigator& navigation_;
-    QString search_;
-    QString filter_ = QStringLiteral("all");
-    QString sortKey_ = QStringLiteral("name");
-    bool ascending_ = true;
     std::vector<PodModel> all_, shown_;
     Content content_ = Content::loading;
     QString emptyTitle_;

@@ -70,7 +70,7 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
 };
 
-class MacOSPodManagementPage : public KvWidget {
+class MacOSPodManagementPage : public KvWidget, public PodListQuery {
     Q_OBJECT
 public:
     enum class Content { loading, error, empty, pods };
@@ -92,8 +92,6 @@ public:
     QString errorText() const;
 
     QString searchQuery() const { return search_; }
-    QString statusFilter() const { return filter_; }
-    QString sortKey() const { return sortKey_; }
     bool sortAscending() const { return ascending_; }
     bool isGridView() const { return grid_; }
     const QSet<QString>& selectedPodIds() const { return selected_; }
@@ -139,10 +137,6 @@ private:
 
     ProviderContainer& container_;
     KvNavigator& navigation_;
-    QString search_;
-    QString filter_ = QStringLiteral("all");
-    QString sortKey_ = QStringLiteral("name");
-    bool ascending_ = true;
     bool grid_ = true;
     QSet<QString> selected_;
     std::optional<QString> focused_;

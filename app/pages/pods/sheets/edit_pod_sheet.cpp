@@ -86,7 +86,7 @@ std::optional<QString> EditPodSheet::validateName(const std::optional<QString>& 
 }
 
 EditPodSheet::EditPodSheet(ProviderContainer& container, PodModel pod, QWidget* parent)
-    : KvWidget(parent), container_(container), pod_(std::move(pod)) {
+    : PodSerialForm(container, parent), pod_(std::move(pod)) {
     setObjectName(QStringLiteral("EditPodSheet"));
     status_ = pod_.status.value_or(QStringLiteral("active"));
     location_ = pod_.location.value_or(QStringLiteral("storage"));
@@ -152,7 +152,10 @@ EditPodSheet::EditPodSheet(ProviderContainer& container, PodModel pod, QWidget* 
     });
     serialRow->addWidget(clearSerial_, 0, Qt::AlignBottom);
     clearSerial_->setVisible(!serialText_->text().isEmpty());
-    connect(serialText_, &TextController::textChanged, this, [this](const QString& t) { serialChanged(t); });
+    connect(serialText_, &TextController::textChanged, this, [this](const QString& t) {
+        clearSerial_->setVisible(!t.isEmpty());
+        serialChanged(t);
+    });
     f->addLayout(serialRow);
 
     KvFormField::Options firmwareOptions;
@@ -233,33 +236,14 @@ EditPodSheet::~EditPodSheet() = default;
 QString EditPodSheet::healthBatteryText() const { return battery_->text(); }
 QString EditPodSheet::healthConnectionText() const { return connection_->text(); }
 
-void EditPodSheet::setSerialError(std::optional<QString> error) {
-    serialError_ = std::move(error);
-    serial_->setErrorText(serialError_);
+bool EditPodSheet::acceptsUnchecked(const QString& serial) const {
+    // The serial the pod has already needs no check.
+    return serial.isEmpty() || (startingSerial_ && serial == *startingSerial_);
 }
 
-void EditPodSheet::serialChanged(const QString& text) {
-    clearSerial_->setVisible(!text.isEmpty());
-    // The check is for the serial that would be saved; a newer text makes older answers stale.
-    const QString serial = text.trimmed();
-    const uint64_t check = ++check_;
-    if (serial.isEmpty() || (startingSerial_ && serial == *startingSerial_)) {
-        checking_ = false;
-        setSerialError(std::nullopt);
-        emit serialChecked();
-        return;
-    }
-    checking_ = true;
-    spawn(validateSerial(serial, check), "EditPodSheet.validateSerial");
-}
-
-QCoro::Task<void> EditPodSheet::validateSerial(QString serial, uint64_t check) {
-    QPointer<EditPodSheet> self(this);
+QCoro::Task<std::optional<QString>> EditPodSheet::serialProblem(QString serial) {
     const bool taken = co_await container_.notifier(podProvider).checkDeviceSerialExists(serial);
-    if (!self || check != check_) co_return;
-    checking_ = false;
-    setSerialError(taken ? std::optional<QString>(QStringLiteral("This serial number is already registered")) : std::nullopt);
-    emit serialChecked();
+    co_return taken ? std::optional<QString>(QStringLiteral("This serial number is already registered")) : std::nullopt;
 }
 
 void EditPodSheet::setSaving(bool saving) {
@@ -274,10 +258,8 @@ QCoro::Task<void> EditPodSheet::submit() {
     const bool nameOk = !name_->validate().has_value();
     setSaving(true);
     // Save waits for the answer about the serial as typed last.
-    while (checking_) {
-        co_await qCoro(this, &EditPodSheet::serialChecked);
-        if (!self) co_return;
-    }
+    const bool settled = co_await serialSettled();
+    if (!settled) co_return;
     if (!nameOk || serialError_) {
         setSaving(false);
         co_return;

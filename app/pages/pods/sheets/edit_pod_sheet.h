@@ -3,9 +3,8 @@
 // status and location, with the pod's health as it was when the sheet opened. Closes with the
 // updated pod.
 
-#include "app/design_system/kv_widget.h"
 #include "app/models/pod_model.h"
-#include "platform/state/provider.h"
+#include "app/pages/pods/components/pod_serial_form.h"
 
 #include <QCoroTask>
 #include <optional>
@@ -19,7 +18,7 @@ class KvLabel;
 class KvButton;
 class TextController;
 
-class EditPodSheet : public KvWidget {
+class EditPodSheet : public PodSerialForm {
     Q_OBJECT
 public:
     EditPodSheet(ProviderContainer& container, PodModel pod, QWidget* parent = nullptr);
@@ -39,15 +38,7 @@ public:
 
     QString selectedStatus() const { return status_; }
     QString selectedLocation() const { return location_; }
-    std::optional<QString> serialError() const { return serialError_; }
     bool isSaving() const { return saving_; }
-    bool isCheckingSerial() const { return checking_; }
-
-    KvFormField* nameField() const { return name_; }
-    KvFormField* serialField() const { return serial_; }
-    KvFormField* firmwareField() const { return firmware_; }
-    KvDropdownField* gpsModuleMenu() const { return gps_; }
-    KvDropdownField* statusMenu() const { return statusMenu_; }
     KvDropdownField* locationMenu() const { return locationMenu_; }
     KvIconButton* clearSerialButton() const { return clearSerial_; }
     KvButton* saveButton() const { return save_; }
@@ -56,30 +47,20 @@ public:
 
     QCoro::Task<void> submit();
 
-signals:
-    void serialChecked();
-
 protected:
     void paintEvent(QPaintEvent*) override;
+    QCoro::Task<std::optional<QString>> serialProblem(QString serial) override;
+    bool acceptsUnchecked(const QString& serial) const override;
 
 private:
-    void serialChanged(const QString& text);
-    QCoro::Task<void> validateSerial(QString serial, uint64_t check);
-    void setSerialError(std::optional<QString> error);
     void setSaving(bool saving);
 
-    ProviderContainer& container_;
     PodModel pod_;
     QString status_, location_;
     std::optional<QString> gpsModule_;
-    std::optional<QString> serialError_;
     std::optional<QString> startingSerial_;
     bool saving_ = false;
-    bool checking_ = false;
-    uint64_t check_ = 0;
-    TextController *nameText_, *serialText_, *firmwareText_;
-    KvFormField *name_, *serial_, *firmware_;
-    KvDropdownField *gps_, *statusMenu_, *locationMenu_;
+    KvDropdownField* locationMenu_;
     KvIconButton* clearSerial_;
     KvButton* save_;
     KvLabel *battery_, *connection_;

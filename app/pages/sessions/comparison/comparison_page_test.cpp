@@ -15,6 +15,7 @@
 #include "app/design_system/comparison_colors.h"
 #include "app/pages/sessions/comparison/compare_result_filters.h"
 #include "app/pages/sessions/comparison/comparison_tables.h"
+#include "app/pages/sessions/comparison/comparison_test_support.h"
 #include "app/pages/sessions/comparison/macos_session_selector_dialog.h"
 #include "app/pages/sessions/comparison/player_comparison_section.h"
 #include "app/providers/auth_providers.h"
@@ -135,9 +136,7 @@ protected:
         DocumentsFolder::setInstance(&folder);
         prefs = std::make_shared<InMemoryPreferencesStore>();
         c = std::make_unique<ProviderContainer>();
-        c->overrideWith(preferencesStoreProvider, Provider<std::shared_ptr<PreferencesStore>>(
-                                                      [s = prefs](Ref&) -> std::shared_ptr<PreferencesStore> { return s; }, Lifetime::keepAlive));
-        c->notifier(userStateProvider).set(UserModel::fromMap(Json{{"id", coachA}, {"role_id", 2}}));
+        test::signInCoach(*c, prefs, coachA);
         insertRow("teams", {{"id", teamA}, {"name", "Hawks"}, {"coach_user_id", coachA}, {"sport", "soccer"}});
         insertRow("players", {{"id", playerA1}, {"first_name", "Ann"}, {"last_name", "Archer"}, {"coach_id", coachA}, {"is_managed", true},
                               {"position", "Midfielder"}});
@@ -502,9 +501,7 @@ TEST_F(ComparisonDemoTest, EastgateIsPairedWithMillbrookAndExportsInEachFormat) 
     ASSERT_EQ(sessions.size(), 1u);
     auto prefs = std::make_shared<InMemoryPreferencesStore>();
     ProviderContainer c;
-    c.overrideWith(preferencesStoreProvider, Provider<std::shared_ptr<PreferencesStore>>(
-                                                 [prefs](Ref&) -> std::shared_ptr<PreferencesStore> { return prefs; }, Lifetime::keepAlive));
-    c.notifier(userStateProvider).set(UserModel::fromMap(Json{{"id", devserver::demoCoachId}, {"role_id", 2}}));
+    test::signInCoach(c, prefs, devserver::demoCoachId);
     test::RecordingNavigator navigator;
     auto* page = new MacOSSessionComparisonPage(c, {q(sessions[0]["id"].get<std::string>())}, navigator);
     test::PageWindow window(page, 1400, 900);

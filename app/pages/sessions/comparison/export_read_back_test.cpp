@@ -7,6 +7,7 @@
 #include "app/design_system/recording_navigator.h"
 #include "app/models/session_model.h"
 #include "app/pages/sessions/comparison/comparison_tables.h"
+#include "app/pages/sessions/comparison/comparison_test_support.h"
 #include "app/providers/auth_providers.h"
 #include "app/providers/display_preferences.h"
 #include "app/providers/services/export_actions.h"
@@ -172,9 +173,7 @@ TEST_F(ExportReadBackTest, EveryExportWritesWhatTheScreenShows) {
         const MetricUnits units{u.distance, u.speed};
         auto prefs = std::make_shared<InMemoryPreferencesStore>();
         ProviderContainer c;
-        c.overrideWith(preferencesStoreProvider, Provider<std::shared_ptr<PreferencesStore>>(
-                                                     [prefs](Ref&) -> std::shared_ptr<PreferencesStore> { return prefs; }, Lifetime::keepAlive));
-        c.notifier(userStateProvider).set(UserModel::fromMap(Json{{"id", devserver::demoCoachId}, {"role_id", 2}}));
+        test::signInCoach(c, prefs, devserver::demoCoachId);
         run(c.notifier(distanceUnitProvider).set(u.distance));
         run(c.notifier(speedUnitProvider).set(u.speed));
 
@@ -360,9 +359,7 @@ TEST_F(ExportReadBackTest, TheDeltaColumnOfFourSessionsCanBeReachedAt1400) {
     }
     auto prefs = std::make_shared<InMemoryPreferencesStore>();
     ProviderContainer c;
-    c.overrideWith(preferencesStoreProvider, Provider<std::shared_ptr<PreferencesStore>>(
-                                                 [prefs](Ref&) -> std::shared_ptr<PreferencesStore> { return prefs; }, Lifetime::keepAlive));
-    c.notifier(userStateProvider).set(UserModel::fromMap(Json{{"id", devserver::demoCoachId}, {"role_id", 2}}));
+    test::signInCoach(c, prefs, devserver::demoCoachId);
     test::RecordingNavigator navigator;
     auto* page = new MacOSSessionComparisonPage(c, ids, navigator);
     test::PageWindow window(page, 1400, 900);

@@ -223,7 +223,7 @@ QCoro::Task<void> seedComparison(ProviderContainer* container, std::vector<QStri
 
 MacOSSessionComparisonPage::MacOSSessionComparisonPage(ProviderContainer& container, std::vector<QString> sessionIds,
                                                        KvNavigator& navigation, QWidget* parent)
-    : KvWidget(parent), container_(container), routeIds_(std::move(sessionIds)), navigation_(navigation) {
+    : KvRebuildingWidget(parent), container_(container), routeIds_(std::move(sessionIds)), navigation_(navigation) {
     setObjectName(QStringLiteral("MacOSSessionComparisonPage"));
     setFocusPolicy(Qt::StrongFocus);
     auto* v = new QVBoxLayout(this);
@@ -243,8 +243,8 @@ MacOSSessionComparisonPage::MacOSSessionComparisonPage(ProviderContainer& contai
     bodySlot_->setContentsMargins(0, 0, 0, 0);
     h->addLayout(bodySlot_, 1);
     v->addLayout(h, 1);
-    watches_.push_back(container_.listen(comparePageStateProvider, [this](const ComparePageState&) { queueRefresh(); }));
-    refresh();
+    watches_.push_back(container_.listen(comparePageStateProvider, [this](const ComparePageState&) { queueRebuild(); }));
+    rebuildNow();
     // After the first frame: seed the selection from the route, or open the picker.
     QTimer::singleShot(0, this, [this] {
         if (!routeIds_.empty()) spawn(seedComparison(&container_, routeIds_), "MacOSSessionComparisonPage.seedFromRoute");
@@ -256,16 +256,7 @@ MacOSSessionComparisonPage::~MacOSSessionComparisonPage() {
     for (ProviderSubscription& w : watches_) w.close();
 }
 
-void MacOSSessionComparisonPage::queueRefresh() {
-    if (refreshQueued_) return;
-    refreshQueued_ = true;
-    QTimer::singleShot(0, this, [this] {
-        refreshQueued_ = false;
-        refresh();
-    });
-}
-
-void MacOSSessionComparisonPage::refresh() {
+void MacOSSessionComparisonPage::rebuild() {
     if (scroll_) scrollY_ = scroll_->verticalScrollBar()->value();
     const auto replace = [this](QVBoxLayout* slot, QWidget*& old, QWidget* next) {
         if (old) {
@@ -292,7 +283,6 @@ void MacOSSessionComparisonPage::refresh() {
         const int y = scrollY_;
         QTimer::singleShot(0, scroll_, [s = scroll_, y] { s->verticalScrollBar()->setValue(y); });
     }
-    emit rebuilt();
 }
 
 std::vector<QString> MacOSSessionComparisonPage::railIds() const {
@@ -609,7 +599,7 @@ QWidget* MacOSSessionComparisonPage::buildContent() {
         inputs, playerMetricKey_,
         [this](QString key) {
             playerMetricKey_ = std::move(key);
-            queueRefresh();
+            queueRebuild();
         },
         [this] { openPicker(ComparePickerMode::players); });
     auto* row = new CompareSectionsRow(compareSection(QStringLiteral("Metrics comparison"), metrics),

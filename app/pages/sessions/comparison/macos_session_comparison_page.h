@@ -4,7 +4,7 @@
 // the player comparison and the bar charts). All of the comparison's state lives in its holders,
 // which this page keeps alive while it is shown.
 
-#include "app/design_system/kv_widget.h"
+#include "app/design_system/kv_rebuilding_widget.h"
 #include "app/design_system/kv_navigator.h"
 #include "app/providers/session_comparison/compare_picker_players.h"
 #include "platform/state/provider.h"
@@ -27,7 +27,7 @@ class ComparisonGridTable;
 class PlayerComparisonSection;
 struct SessionMetricsAggregate;
 
-class MacOSSessionComparisonPage : public KvWidget {
+class MacOSSessionComparisonPage : public KvRebuildingWidget {
     Q_OBJECT
 public:
     enum class Body { noSessions, oneSession, loading, error, noData, filteredOut, content };
@@ -81,17 +81,12 @@ public:
     void openPicker(ComparePickerMode mode);
     void showExportDialog();
 
-signals:
-    // After every rebuild.
-    void rebuilt();
-
 protected:
     void paintEvent(QPaintEvent*) override;
     void keyPressEvent(QKeyEvent*) override;
+    void rebuild() override;
 
 private:
-    void queueRefresh();
-    void refresh();
     QWidget* buildTopBar();
     QWidget* buildRail();
     QWidget* buildBody();
@@ -103,7 +98,6 @@ private:
     Body body_ = Body::noSessions;
     std::optional<QString> playerMetricKey_;
     std::map<QString, std::vector<double>> chartValues_;
-    bool refreshQueued_ = false;
     int scrollY_ = 0;
 
     std::vector<ProviderSubscription> watches_;

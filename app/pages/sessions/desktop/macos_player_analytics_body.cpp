@@ -102,19 +102,12 @@ public:
     QSize sizeHint() const override { return QSize(int(tabRect(4).right()) + 20, 40); }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        const KvTokens& t = tokens();
-        p.fillRect(rect(), t.surface);
-        p.fillRect(QRect(0, height() - 1, QWidget::width(), 1), t.line);
-        for (int i = 0; i < 5; ++i) {
-            const QRectF r = tabRect(i);
-            TextStyle s = analyticsTabStyle(i == current_);
-            s.color = i == current_ || i == hovered_ ? t.ink : t.readable(t.inkSubtle, t.surface);
-            KvText::draw(p, r, s, labels()[i], {.alignment = Qt::AlignCenter, .textScale = textScale()});
-            if (i == current_) p.fillRect(QRectF(r.left() + 8, height() - 2, r.width() - 16, 2), t.accent);
-            if (i == current_ && focusRing()) KvPaint::focusRing(p, r.adjusted(2, 4, -2, -4), 2, t.accent);
-        }
+    void paintBaseLine(QPainter& p, const KvTokens& t) override { p.fillRect(QRect(0, height() - 1, QWidget::width(), 1), t.line); }
+    void paintTab(QPainter& p, const KvTokens& t, int i, const QRectF& r) override {
+        TextStyle s = analyticsTabStyle(i == current_);
+        s.color = i == current_ || i == hovered_ ? t.ink : t.readable(t.inkSubtle, t.surface);
+        KvText::draw(p, r, s, labels()[i], {.alignment = Qt::AlignCenter, .textScale = textScale()});
+        if (i == current_) p.fillRect(QRectF(r.left() + 8, height() - 2, r.width() - 16, 2), t.accent);
     }
     int tabCount() const override { return 5; }
     void mouseMoveEvent(QMouseEvent* e) override {
@@ -171,9 +164,7 @@ QWidget* analyticsPageSection(const QString& title, QWidget* content) {
 } // namespace
 void MacOSPlayerAnalyticsPage::buildContentFrame() {
     content_ = new QWidget(this);
-    auto* v = new QVBoxLayout(content_);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(0);
+    QVBoxLayout* v = KvFormBuilder::plainColumn(content_);
     toolbarSlot_ = new KvFormSlot(content_);
     v->addWidget(toolbarSlot_);
     v->addSpacing(16);

@@ -93,9 +93,7 @@ protected:
         BackendPageTest::SetUp();
         useUtcAndPreferences();
         signInWithTeam();
-        insertRow("sessions", {{"id", sessionA}, {"name", "Tuesday Training"}, {"user_id", coachA}, {"activity", "training"},
-                               {"date", "2026-03-03T09:00:00Z"}, {"expected_duration_minutes", 75}});
-        insertRow("session_teams", {{"session_id", sessionA}, {"team_id", teamA}});
+        insertTuesdayTraining({{"expected_duration_minutes", 75}});
         insertRow("players", {{"id", playerA1}, {"first_name", "Ann"}, {"last_name", "Archer"}, {"coach_id", coachA}, {"is_managed", true},
                               {"position", "Midfielder"}, {"personal_max_speed_ms", 8.0}});
         insertRow("players", {{"id", playerA2}, {"first_name", "Ben"}, {"last_name", "Baker"}, {"coach_id", coachA}, {"is_managed", true}});
@@ -481,20 +479,16 @@ class PlayerAnalyticsDemoTest : public test::DemoMatchTest {
 protected:
     void SetUp() override {
         DemoMatchTest::SetUp();
-        const std::optional<test::DemoMatch> match = demoMatch("weight_kg personal_max_speed_ms");
-        ASSERT_TRUE(match);
-        sessionId = match->sessionId;
-        const auto pipeline = demoPipeline();
         int processed = 0;
-        for (const test::DemoMatchPlayer& p : match->players) {
+        ASSERT_NO_FATAL_FAILURE(processDemoPlayers(sessionId, [&](const test::DemoMatchPlayer& p) {
             if (p.isMason()) masonId = p.id;
             else if (processed >= 3) {
                 if (absentId.isEmpty()) absentId = p.id;
-                continue;
+                return false;
             }
             ++processed;
-            ASSERT_TRUE(match->process(*pipeline, p, 1.08));
-        }
+            return true;
+        }));
         ASSERT_FALSE(masonId.isEmpty());
         ASSERT_FALSE(absentId.isEmpty());
     }

@@ -148,19 +148,14 @@ public:
     QSize sizeHint() const override { return QSize(int(tabRect(1).right()) + 24, 46); }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        const KvTokens& t = tokens();
-        p.fillRect(rect(), t.surface);
+    void paintBaseLine(QPainter& p, const KvTokens&) override {
         p.fillRect(QRect(0, height() - 2, width(), 2), KorvaneTheme::getBorderColor(this));
-        for (int i = 0; i < 2; ++i) {
-            const QRectF r = tabRect(i);
-            TextStyle s = style(i == current_);
-            s.color = i == current_ ? detailsAccentText(t) : t.inkMuted;
-            KvText::draw(p, r, s, label(i), {.alignment = Qt::AlignCenter, .textScale = textScale()});
-            if (i == current_) p.fillRect(QRectF(r.left(), height() - 3, r.width(), 3), detailsAccent());
-            if (i == current_ && focusRing()) KvPaint::focusRing(p, r.adjusted(2, 4, -2, -4), 2, t.accent);
-        }
+    }
+    void paintTab(QPainter& p, const KvTokens& t, int i, const QRectF& r) override {
+        TextStyle s = style(i == current_);
+        s.color = i == current_ ? detailsAccentText(t) : t.inkMuted;
+        KvText::draw(p, r, s, label(i), {.alignment = Qt::AlignCenter, .textScale = textScale()});
+        if (i == current_) p.fillRect(QRectF(r.left(), height() - 3, r.width(), 3), detailsAccent());
     }
     void keyPressEvent(QKeyEvent* e) override {
         if (e->key() == Qt::Key_Left) select(0);
@@ -405,9 +400,7 @@ QWidget* MacOSSessionDetailsPage::scrollingTab(AdaptiveRefreshIndicator*& indica
 
 void MacOSSessionDetailsPage::buildContent() {
     content_ = new QWidget(this);
-    auto* v = new QVBoxLayout(content_);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(0);
+    QVBoxLayout* v = KvFormBuilder::plainColumn(content_);
     toolbarSlot_ = new KvFormSlot(content_);
     v->addWidget(toolbarSlot_);
     auto* row = new QHBoxLayout;

@@ -70,9 +70,7 @@ protected:
     void SetUp() override {
         BackendPageTest::SetUp();
         signInWithTeam();
-        insertRow("sessions", {{"id", sessionA}, {"name", "Tuesday Training"}, {"user_id", coachA}, {"activity", "training"},
-                               {"date", "2026-03-03T09:00:00Z"}});
-        insertRow("session_teams", {{"session_id", sessionA}, {"team_id", teamA}});
+        insertTuesdayTraining();
     }
     MacOSSessionDetailsPage* open(const std::string& id, int w = 1400, int h = 900) {
         page = new MacOSSessionDetailsPage(*c, QString::fromStdString(id), nav);

@@ -81,9 +81,7 @@ protected:
         BackendPageTest::SetUp();
         useUtcAndPreferences();
         signInWithTeam();
-        insertRow("sessions", {{"id", sessionA}, {"name", "Tuesday Training"}, {"user_id", coachA}, {"activity", "training"},
-                               {"date", "2026-03-03T09:00:00Z"}});
-        insertRow("session_teams", {{"session_id", sessionA}, {"team_id", teamA}});
+        insertTuesdayTraining();
         insertRow("players", {{"id", playerA1}, {"first_name", "Ann"}, {"last_name", "Archer"}, {"coach_id", coachA}});
         insertRow("players", {{"id", playerA2}, {"first_name", "Ben"}, {"last_name", "Baker"}, {"coach_id", coachA}});
         insertRow("session_data", {{"id", kSnipRowA1}, {"session_id", sessionA}, {"player_id", playerA1}, {"full_or_drill", "FULL"},

@@ -92,6 +92,14 @@ protected:
         signIn();
         insertRow("teams", {{"id", devserver::test::teamA}, {"name", "Hawks"}, {"coach_user_id", devserver::test::coachA}});
     }
+    // Coach A's "Tuesday Training" of team A on 3 March 2026 at 09:00 UTC, with the fields of extra.
+    void insertTuesdayTraining(const Json& extra = Json::object()) {
+        using namespace devserver::test;
+        Json row{{"id", sessionA}, {"name", "Tuesday Training"}, {"user_id", coachA}, {"activity", "training"}, {"date", "2026-03-03T09:00:00Z"}};
+        row.update(extra);
+        insertRow("sessions", row);
+        insertRow("session_teams", {{"session_id", sessionA}, {"team_id", teamA}});
+    }
 };
 
 } // namespace kv::test

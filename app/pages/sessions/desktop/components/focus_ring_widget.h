@@ -25,6 +25,10 @@ protected:
     virtual QRectF tabRect(int i) const = 0;
     virtual void select(int i) = 0;
     int partAt(const QPoint& pos) const override;
+    // The surface, the strip's base line, then each tab with the keyboard focus ring on the current one.
+    void paintEvent(QPaintEvent*) override;
+    virtual void paintBaseLine(QPainter& p, const KvTokens& t) = 0;
+    virtual void paintTab(QPainter& p, const KvTokens& t, int i, const QRectF& r) = 0;
 };
 
 } // namespace kv

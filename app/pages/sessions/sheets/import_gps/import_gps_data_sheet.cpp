@@ -90,7 +90,7 @@ QString ImportGPSDataSheet::formatDate(const DateTime& time) { return kv::format
 // ---- the sheet ------------------------------------------------------------------------------------
 
 ImportGPSDataSheet::ImportGPSDataSheet(ProviderContainer& container, QString sessionId, KvNavigator* navigation, QWidget* parent)
-    : KvWidget(parent), container_(container), sessionId_(std::move(sessionId)), navigation_(navigation) {
+    : KvRebuildingWidget(parent), container_(container), sessionId_(std::move(sessionId)), navigation_(navigation) {
     setObjectName(QStringLiteral("importGpsDataSheet"));
     setAccessibleName(QStringLiteral("Import GPS Data"));
     setFocusPolicy(Qt::StrongFocus);
@@ -120,7 +120,7 @@ ImportGPSDataSheet::ImportGPSDataSheet(ProviderContainer& container, QString ses
     });
     // Keeps the coach's pods loading while the steps run; read once for an own-pod file.
     pods_ = container_.listen(podProvider, [](const AsyncValue<std::vector<PodModel>>&) {});
-    rebuild();
+    rebuildNow();
     spawn(loadDemoSummary(QPointer<ImportGPSDataSheet>(this)), "ImportGPSDataSheet.demoSummary");
 }
 
@@ -177,15 +177,6 @@ void ImportGPSDataSheet::closeSheet() {
 
 void ImportGPSDataSheet::openFormatGuide() { spawn(GPSFormatHelpPage::show(this), "ImportGPSDataSheet.formatGuide"); }
 
-void ImportGPSDataSheet::queueRebuild() {
-    if (rebuildQueued_) return;
-    rebuildQueued_ = true;
-    QTimer::singleShot(0, this, [this] {
-        rebuildQueued_ = false;
-        rebuild();
-    });
-}
-
 void ImportGPSDataSheet::rebuild() {
     // Keyboard focus stays on the control of the same name across a redraw.
     QWidget* focused = focusWidget();
@@ -214,7 +205,6 @@ void ImportGPSDataSheet::rebuild() {
         if (again && again->isVisibleTo(this) && again->focusPolicy() != Qt::NoFocus) again->setFocus(Qt::OtherFocusReason);
         else setFocus(Qt::OtherFocusReason);
     }
-    emit rebuilt();
 }
 
 QWidget* ImportGPSDataSheet::buildHeader() {

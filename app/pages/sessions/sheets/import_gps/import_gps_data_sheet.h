@@ -3,7 +3,7 @@
 // re-import confirmation, progress and outcome. It holds no import logic: it draws the import
 // holder's state and moves it only through the holder.
 
-#include "app/design_system/kv_widget.h"
+#include "app/design_system/kv_rebuilding_widget.h"
 #include "app/models/gps_import.h"
 #include "app/theme/kv/kv_tokens.h"
 #include "platform/state/provider.h"
@@ -26,7 +26,7 @@ class KvButtonBase;
 class KvNavigator;
 class KvLabel;
 
-class ImportGPSDataSheet : public KvWidget {
+class ImportGPSDataSheet : public KvRebuildingWidget {
     Q_OBJECT
 public:
     // Pushes a location with an extra (the playback page after "Play Back Data").
@@ -78,18 +78,14 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
-signals:
-    // The steps were drawn again for a new state.
-    void rebuilt();
-
 protected:
     void paintEvent(QPaintEvent*) override;
     void keyPressEvent(QKeyEvent*) override;
+    // The steps drawn again for a new state.
+    void rebuild() override;
 
 private:
     GPSImportNotifier& notifier() const;
-    void queueRebuild();
-    void rebuild();
     QWidget* buildHeader();
     QWidget* buildStatusIndicator();
     QWidget* buildBody();
@@ -118,7 +114,6 @@ private:
     ProviderSubscription watch_;
     ProviderSubscription pods_;
     bool coverageExpanded_ = false;
-    bool rebuildQueued_ = false;
     bool demoLoading_ = false;
     QString demoSummary_;
     QVBoxLayout* scrollColumn_ = nullptr;
