@@ -2,6 +2,7 @@
 // files read and reduced to one session-data row each.
 #include "app/services/gps_data_processing/metrics_calculator.h"
 #include "app/services/kv_raw_data_parser.h"
+#include "app/services/pod_like_raw_log_test_support.h"
 #include "bench/metrics/peer_sessions.h"
 #include "platform/testing/run_task.h"
 
@@ -20,25 +21,7 @@
 
 namespace {
 
-// 72,000 lines of a plausible recording (about 80 bytes a line).
-std::string rawCsvBenchFile(int lines, int seed) {
-    std::string out;
-    out.reserve(size_t(lines) * 84);
-    char buf[160];
-    double lat = -26.092, lon = 27.776;
-    for (int i = 0; i < lines; ++i) {
-        const int ms = i * 100;
-        const double v = 2.5 + 2.0 * std::sin((i + seed) * 0.01) + 0.3 * std::sin(i * 0.37);
-        lat += v * 0.1 / 111000.0;
-        lon += 0.2 * 0.1 / 111000.0;
-        const int n = std::snprintf(buf, sizeof buf, "$%02d:%02d:%02d.%03d,%.3f,%.3f,%.3f,%.7f,%.7f,%.2f,%.3f,%.3f,%.3f*\n",
-                                    6 + ms / 3600000, ms / 60000 % 60, ms / 1000 % 60, ms % 1000,
-                                    0.4 + 0.1 * std::sin(i * 0.5), 0.9 + 0.05 * std::cos(i * 0.3), 0.003 * (i % 7),
-                                    lat, lon, v, 0.01 * (i % 11), -0.02 * (i % 5), 0.03 * (i % 3));
-        out.append(buf, size_t(n));
-    }
-    return out;
-}
+std::string rawCsvBenchFile(int lines, int seed) { return kv::test::podLikeRawLog(lines, seed); }
 
 double rawCsvBenchPeakMiB() {
     rusage u{};
