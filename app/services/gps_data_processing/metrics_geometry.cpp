@@ -309,8 +309,9 @@ size_t geometryDropInsideSample(std::span<Point2D> pts) {
         while (jl > 0 && lower[jl].x > x) --jl;
         while (ju < lastUpperEdge && upper[ju + 1].x <= x) ++ju;
         while (ju > 0 && upper[ju].x > x) --ju;
-        const bool inside = within & (cross(lower[jl], lower[jl + 1], p) > margin) &
-                            (cross(upper[ju], upper[ju + 1], p) < -margin);
+        // Without branches: each test as 0 or 1.
+        const bool inside = (int(within) & int(cross(lower[jl], lower[jl + 1], p) > margin) &
+                             int(cross(upper[ju], upper[ju + 1], p) < -margin)) != 0;
         pts[kept] = p;
         kept += !inside;
     }
