@@ -2,9 +2,7 @@
 
 #include "app/design_system/kv_navigator.h"
 #include "platform/system/app_settings_opener.h"
-#include "platform/system/documents_folder.h"
 #include "platform/system/open_file_dialog.h"
-#include "platform/system/save_file_dialog.h"
 #include "platform/system/url_launcher.h"
 
 #include <QWidget>
@@ -21,17 +19,11 @@ QCoro::Task<std::optional<QString>> KvDesktop::chooseOpenFile(QString title, QSt
     return OpenFileDialog::instance().choose(std::move(title), std::move(extensions));
 }
 
-QCoro::Task<std::optional<QString>> KvDesktop::chooseSaveFile(QString title, QString suggestedName) {
-    return SaveFileDialog::instance().choose(std::move(title), std::move(suggestedName));
-}
-
 QCoro::Task<std::optional<QString>> KvDesktop::pickImage(ImageSource source) { return ImagePicker::instance().pickImage(source); }
 
 QCoro::Task<bool> KvDesktop::openUrl(QUrl url) { return UrlLauncher::instance().launch(std::move(url)); }
 
 bool KvDesktop::openAppSettings() { return AppSettingsOpener::instance().open(); }
-
-QString KvDesktop::documentsFolder() const { return DocumentsFolder::instance().path(); }
 
 const Provider<std::shared_ptr<KvDesktop>> desktopProvider([](Ref&) { return std::make_shared<KvDesktop>(); },
                                                            Lifetime::keepAlive);

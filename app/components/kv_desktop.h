@@ -30,16 +30,12 @@ public:
     virtual QCoro::Task<bool> confirm(const QWidget* context, KvConfirmQuestion question);
     // One file to open with one of the extensions (without dots); none when cancelled.
     virtual QCoro::Task<std::optional<QString>> chooseOpenFile(QString title, QStringList extensions);
-    // Where to save a file; none when cancelled.
-    virtual QCoro::Task<std::optional<QString>> chooseSaveFile(QString title, QString suggestedName);
     // A picked image's local path; none when cancelled. Throws CameraUnavailable.
     virtual QCoro::Task<std::optional<QString>> pickImage(ImageSource source);
     // True when the system took the address.
     virtual QCoro::Task<bool> openUrl(QUrl url);
     // True when the settings page for Bluetooth access was started.
     virtual bool openAppSettings();
-    // The user's documents folder; empty when the desktop names none.
-    virtual QString documentsFolder() const;
 };
 
 extern const Provider<std::shared_ptr<KvDesktop>> desktopProvider;
